@@ -1,0 +1,1 @@
+// Placeholder so the launcher library exists before its entry point is written.
