@@ -1,0 +1,144 @@
+// Download throughput and memory of Downloadable::Download against a loopback
+// server:
+//   Sequential1KiBFiles   2,000 files of 1 KiB, one after another, digest
+//                         checked on the fly
+//   CurlSequential1KiBFiles  the same URL list fetched by one curl process
+//                         (connection reused), for comparison
+//   OneGiBFile            a 1 GiB body; reports the process's peak RSS
+// Run with --benchmark_filter to measure the peak RSS of one case alone.
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <boost/filesystem.hpp>
+
+#include "shared/game/Downloadable.h"
+#include "shared/io/SHA1.h"
+#include "src/threads/scoped_test_engine_threads.h"
+#include "support/http/TestHttpServer.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+constexpr int kSmallFiles = 2000;
+constexpr size_t kSmallFileSize = 1024;
+constexpr uint64_t kLargeFileSize = 1024ull * 1024 * 1024;
+
+struct Fixture {
+  Fixture() {
+    root = fs::temp_directory_path() / fs::unique_path("download-bench-%%%%-%%%%");
+    fs::create_directories(root / "served");
+    fs::create_directories(root / "out");
+    for (int i = 0; i < kSmallFiles; ++i) {
+      std::string name = "f" + std::to_string(i);
+      std::string contents = test::TestHttpServer::PatternBytes(i, kSmallFileSize);
+      std::ofstream((root / "served" / name).string(), std::ios::binary) << contents;
+      names.push_back(name);
+      digests.push_back(SHA1::from_string(contents));
+    }
+    server = std::make_unique<test::TestHttpServer>(root / "served");
+    server->Start();
+  }
+  ~Fixture() {
+    server->Stop();
+    fs::remove_all(root);
+  }
+
+  fs::path root;
+  std::vector<std::string> names;
+  std::vector<std::string> digests;
+  std::unique_ptr<test::TestHttpServer> server;
+  cefengine::ScopedTestEngineThreads threads;
+};
+
+Fixture& Shared() {
+  static Fixture* fixture = new Fixture();
+  return *fixture;
+}
+
+bool DownloadOne(const std::string& url, const fs::path& target, const std::string& digest) {
+  auto file = std::make_shared<Downloadable>(url, target, target.filename().string(), boost::none,
+                                             boost::make_ready_future(
+                                                 boost::optional<std::string>(digest)).share(),
+                                             true);
+  file->expectedSha1 = digest;
+  boost::optional<LaunchError> error = file->Download(nullptr).get();
+  return !error;
+}
+
+void Sequential1KiBFiles(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  for (auto _ : state) {
+    for (int i = 0; i < kSmallFiles; ++i) {
+      if (!DownloadOne(fixture.server->Url("/" + fixture.names[i]),
+                       fixture.root / "out" / fixture.names[i], fixture.digests[i])) {
+        state.SkipWithError("download failed");
+        return;
+      }
+    }
+  }
+  state.counters["files_per_s"] =
+      benchmark::Counter(kSmallFiles, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void CurlSequential1KiBFiles(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  const fs::path config = fixture.root / "curl.config";
+  {
+    std::ofstream out(config.string());
+    for (const auto& name : fixture.names) {
+      out << "url = \"" << fixture.server->Url("/" + name) << "\"\n"
+          << "output = \"" << (fixture.root / "curl-out" / name).string() << "\"\n";
+    }
+  }
+  const std::string command =
+      "curl --silent --fail --create-dirs --config '" + config.string() + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("curl failed");
+      return;
+    }
+  }
+  state.counters["files_per_s"] =
+      benchmark::Counter(kSmallFiles, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void OneGiBFile(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  SHA1 hasher;
+  for (uint64_t offset = 0; offset < kLargeFileSize; offset += 1 << 20)
+    hasher.update(test::TestHttpServer::PatternBytes(offset, 1 << 20));
+  const std::string digest = hasher.final();
+  const fs::path target = fixture.root / "out" / "large.bin";
+  for (auto _ : state) {
+    if (!DownloadOne(fixture.server->Url("/_test/bytes/" + std::to_string(kLargeFileSize)),
+                     target, digest)) {
+      state.SkipWithError("download failed or digest mismatch");
+      return;
+    }
+    state.PauseTiming();
+    fs::remove(target);
+    state.ResumeTiming();
+  }
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["MB_per_s"] = benchmark::Counter(
+      static_cast<double>(kLargeFileSize) / (1 << 20), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+BENCHMARK(Sequential1KiBFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(CurlSequential1KiBFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(OneGiBFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,50 @@
+// The scripted stand-in of the system's file dialogs: a dialog stays open until an answer
+// arrives (from a test or the control channel); answers given before a dialog opens wait for
+// the next one. One dialog per browser at a time.
+#ifndef CEF_SRC_BROWSER_FILE_DIALOG_PROVIDER_H_
+#define CEF_SRC_BROWSER_FILE_DIALOG_PROVIDER_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cefengine {
+
+struct FileDialogAnswer {
+  bool cancelled = true;
+  int selected_filter = 0;
+  std::vector<std::string> paths;
+};
+
+struct FileDialogInfo {
+  int browser_id = 0;
+  int mode = 0;
+  std::string title;
+  std::string default_path;
+  std::vector<std::string> filters;
+  int selected_filter = 0;
+};
+
+class FileDialogProvider {
+ public:
+  typedef std::function<void(const FileDialogAnswer&)> Reply;
+
+  // Answers the oldest open dialog, or the next one to open. Any thread.
+  static void AnswerNextDialog(const FileDialogAnswer& answer);
+
+  // UI thread. |reply| runs once, later, on the UI thread. False (and |reply| is dropped) when
+  // the browser already has a dialog open.
+  static bool Open(const FileDialogInfo& info, Reply reply);
+
+  // Dismisses the browser's open dialog as cancelled.
+  static void CancelDialogOf(int browser_id);
+
+  static std::vector<FileDialogInfo> OpenDialogs();
+
+  // Forgets open dialogs and waiting answers.
+  static void Reset();
+};
+
+}  // namespace cefengine
+
+#endif  // CEF_SRC_BROWSER_FILE_DIALOG_PROVIDER_H_

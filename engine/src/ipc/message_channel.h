@@ -1,0 +1,64 @@
+// One end of the socket between the browser process and a renderer: frames of encoded value
+// lists, written by a thread of its own so that senders never block.
+#ifndef CEF_SRC_IPC_MESSAGE_CHANNEL_H_
+#define CEF_SRC_IPC_MESSAGE_CHANNEL_H_
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "include/cef_values.h"
+
+namespace cefengine {
+
+class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
+ public:
+  // Called on the channel's reader thread: each frame in order, then once the end.
+  typedef std::function<void(CefRefPtr<CefListValue>)> FrameHandler;
+  typedef std::function<void()> ClosedHandler;
+
+  // Takes ownership of |fd|, a connected stream socket.
+  static std::shared_ptr<MessageChannel> Create(int fd);
+  ~MessageChannel();
+
+  MessageChannel(const MessageChannel&) = delete;
+  MessageChannel& operator=(const MessageChannel&) = delete;
+
+  void Start(FrameHandler on_frame, ClosedHandler on_closed);
+
+  // Queues |frame| and returns at once; false once the channel is closed.
+  bool Send(CefRefPtr<CefListValue> frame);
+
+  // Writes what is queued, then ends both directions. Any thread.
+  void CloseAfterFlush();
+  // Ends both directions now; queued frames are dropped. Any thread.
+  void CloseNow();
+
+  // Waits until the reader and writer threads have ended; not on those threads.
+  void WaitUntilStopped();
+
+ private:
+  explicit MessageChannel(int fd);
+
+  void ReadLoop(FrameHandler on_frame, ClosedHandler on_closed);
+  void WriteLoop();
+  bool ReadExactly(void* buffer, size_t size);
+  bool WriteAll(const std::string& bytes);
+  void MarkThreadDone();
+
+  const int fd_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::string> queue_;
+  bool closing_ = false;
+  bool flush_before_close_ = false;
+  int running_threads_ = 0;
+};
+
+}  // namespace cefengine
+
+#endif  // CEF_SRC_IPC_MESSAGE_CHANNEL_H_

@@ -1,0 +1,255 @@
+#include "src/ipc/value_codec.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace cefengine {
+
+namespace {
+
+// Deep nesting is refused rather than risking the reader's stack.
+constexpr int kMaxDepth = 200;
+
+enum Tag : uint8_t {
+  kTagNull = 0,
+  kTagBool = 1,
+  kTagInt = 2,
+  kTagDouble = 3,
+  kTagString = 4,
+  kTagBinary = 5,
+  kTagDictionary = 6,
+  kTagList = 7,
+  kTagInvalid = 8,
+};
+
+class Writer {
+ public:
+  void Byte(uint8_t b) { out_.push_back(static_cast<char>(b)); }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void U64(uint64_t v) {
+    for (int i = 0; i < 8; ++i) Byte(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void Bytes(const void* data, size_t size) {
+    U32(static_cast<uint32_t>(size));
+    out_.append(static_cast<const char*>(data), size);
+  }
+  void Text(const CefString& s) {
+    std::string utf8 = s.ToString();
+    Bytes(utf8.data(), utf8.size());
+  }
+
+  void List(CefRefPtr<CefListValue> list) {
+    size_t size = list ? list->GetSize() : 0;
+    U32(static_cast<uint32_t>(size));
+    for (size_t i = 0; i < size; ++i) Value(list->GetValue(i));
+  }
+
+  void Dictionary(CefRefPtr<CefDictionaryValue> dict) {
+    CefDictionaryValue::KeyList keys;
+    if (dict) dict->GetKeys(keys);
+    U32(static_cast<uint32_t>(keys.size()));
+    for (const auto& key : keys) {
+      Text(key);
+      Value(dict->GetValue(key));
+    }
+  }
+
+  void Value(CefRefPtr<CefValue> value) {
+    if (!value) {
+      Byte(kTagInvalid);
+      return;
+    }
+    switch (value->GetType()) {
+      case VTYPE_NULL:
+        Byte(kTagNull);
+        break;
+      case VTYPE_BOOL:
+        Byte(kTagBool);
+        Byte(value->GetBool() ? 1 : 0);
+        break;
+      case VTYPE_INT:
+        Byte(kTagInt);
+        U32(static_cast<uint32_t>(value->GetInt()));
+        break;
+      case VTYPE_DOUBLE: {
+        Byte(kTagDouble);
+        double d = value->GetDouble();
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof(bits));
+        U64(bits);
+        break;
+      }
+      case VTYPE_STRING:
+        Byte(kTagString);
+        Text(value->GetString());
+        break;
+      case VTYPE_BINARY: {
+        Byte(kTagBinary);
+        CefRefPtr<CefBinaryValue> binary = value->GetBinary();
+        std::vector<char> data(binary ? binary->GetSize() : 0);
+        if (!data.empty()) binary->GetData(data.data(), data.size(), 0);
+        Bytes(data.data(), data.size());
+        break;
+      }
+      case VTYPE_DICTIONARY:
+        Byte(kTagDictionary);
+        Dictionary(value->GetDictionary());
+        break;
+      case VTYPE_LIST:
+        Byte(kTagList);
+        List(value->GetList());
+        break;
+      default:
+        Byte(kTagInvalid);
+        break;
+    }
+  }
+
+  std::string Take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(const std::string& in) : in_(in) {}
+
+  bool AtEnd() const { return pos_ == in_.size(); }
+
+  bool Byte(uint8_t& b) {
+    if (pos_ + 1 > in_.size()) return false;
+    b = static_cast<uint8_t>(in_[pos_++]);
+    return true;
+  }
+  bool U32(uint32_t& v) {
+    if (pos_ + 4 > in_.size()) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(in_[pos_++])) << (8 * i);
+    return true;
+  }
+  bool U64(uint64_t& v) {
+    if (pos_ + 8 > in_.size()) return false;
+    v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(in_[pos_++])) << (8 * i);
+    return true;
+  }
+  bool Bytes(std::string& out) {
+    uint32_t size;
+    if (!U32(size) || size > in_.size() - pos_) return false;
+    out.assign(in_, pos_, size);
+    pos_ += size;
+    return true;
+  }
+
+  bool List(CefRefPtr<CefListValue> list, int depth) {
+    uint32_t size;
+    if (depth > kMaxDepth || !U32(size) || size > in_.size() - pos_) return false;
+    list->SetSize(size);
+    for (uint32_t i = 0; i < size; ++i) {
+      CefRefPtr<CefValue> value;
+      if (!Value(value, depth)) return false;
+      if (value) list->SetValue(i, value);
+    }
+    return true;
+  }
+
+  bool Dictionary(CefRefPtr<CefDictionaryValue> dict, int depth) {
+    uint32_t size;
+    if (depth > kMaxDepth || !U32(size) || size > in_.size() - pos_) return false;
+    for (uint32_t i = 0; i < size; ++i) {
+      std::string key;
+      CefRefPtr<CefValue> value;
+      if (!Bytes(key) || !Value(value, depth)) return false;
+      if (value) dict->SetValue(key, value);
+    }
+    return true;
+  }
+
+  // An invalid value decodes to null and leaves the slot empty.
+  bool Value(CefRefPtr<CefValue>& out, int depth) {
+    uint8_t tag;
+    if (!Byte(tag)) return false;
+    CefRefPtr<CefValue> value = CefValue::Create();
+    switch (tag) {
+      case kTagNull:
+        value->SetNull();
+        break;
+      case kTagBool: {
+        uint8_t b;
+        if (!Byte(b)) return false;
+        value->SetBool(b != 0);
+        break;
+      }
+      case kTagInt: {
+        uint32_t v;
+        if (!U32(v)) return false;
+        value->SetInt(static_cast<int32_t>(v));
+        break;
+      }
+      case kTagDouble: {
+        uint64_t bits;
+        if (!U64(bits)) return false;
+        double d;
+        std::memcpy(&d, &bits, sizeof(d));
+        value->SetDouble(d);
+        break;
+      }
+      case kTagString: {
+        std::string s;
+        if (!Bytes(s)) return false;
+        value->SetString(s);
+        break;
+      }
+      case kTagBinary: {
+        std::string s;
+        if (!Bytes(s)) return false;
+        value->SetBinary(CefBinaryValue::Create(s.data(), s.size()));
+        break;
+      }
+      case kTagDictionary: {
+        CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+        if (!Dictionary(dict, depth + 1)) return false;
+        value->SetDictionary(dict);
+        break;
+      }
+      case kTagList: {
+        CefRefPtr<CefListValue> list = CefListValue::Create();
+        if (!List(list, depth + 1)) return false;
+        value->SetList(list);
+        break;
+      }
+      case kTagInvalid:
+        value = nullptr;
+        break;
+      default:
+        return false;
+    }
+    out = value;
+    return true;
+  }
+
+ private:
+  const std::string& in_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::string EncodeListValue(CefRefPtr<CefListValue> list) {
+  Writer writer;
+  writer.List(list);
+  return writer.Take();
+}
+
+CefRefPtr<CefListValue> DecodeListValue(const std::string& bytes) {
+  Reader reader(bytes);
+  CefRefPtr<CefListValue> list = CefListValue::Create();
+  if (!reader.List(list, 0) || !reader.AtEnd()) return nullptr;
+  return list;
+}
+
+}  // namespace cefengine

@@ -1,0 +1,28 @@
+// Process-wide settings of the engine's URL requests, set by the embedder
+// before the first request (CefInitialize sets the user agent).
+
+#ifndef CEF_ENGINE_SRC_NET_NET_SETTINGS_H_
+#define CEF_ENGINE_SRC_NET_NET_SETTINGS_H_
+
+#include <cstdint>
+#include <string>
+
+namespace cefengine {
+
+struct NetworkTimeouts {
+  // Time allowed to resolve the host and make the connection, TLS included.
+  int64_t connect_ms = 30 * 1000;
+  // Longest time without a received byte, once connected.
+  int64_t stall_ms = 60 * 1000;
+};
+
+// Safe to call on any thread; requests started afterwards use the new values.
+void SetNetworkUserAgent(const std::string& user_agent);
+std::string GetNetworkUserAgent();
+
+void SetNetworkTimeouts(const NetworkTimeouts& timeouts);
+NetworkTimeouts GetNetworkTimeouts();
+
+}  // namespace cefengine
+
+#endif  // CEF_ENGINE_SRC_NET_NET_SETTINGS_H_

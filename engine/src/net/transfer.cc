@@ -1,0 +1,259 @@
+#include "src/net/transfer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include <boost/algorithm/string.hpp>
+
+#include "include/base/cef_logging.h"
+#include "src/net/curl_errors.h"
+
+namespace cefengine {
+
+namespace {
+
+// Bytes received but not yet handed to the client after which the transfer
+// waits for the client's thread.
+constexpr size_t kMaxQueuedBytes = 4 * 1024 * 1024;
+constexpr long kReadBufferSize = 64 * 1024;
+constexpr long kMaxRedirects = 20;
+
+std::string Trimmed(const char* data, size_t length) {
+  return boost::trim_copy(std::string(data, length));
+}
+
+bool IsHttpScheme(const std::string& scheme) {
+  return boost::iequals(scheme, "http") || boost::iequals(scheme, "https");
+}
+
+}  // namespace
+
+Transfer::Transfer(TransferRequest request,
+                   std::shared_ptr<TransferControl> control,
+                   CefRefPtr<TransferDelegate> delegate)
+    : request_(std::move(request)), control_(std::move(control)), delegate_(delegate) {}
+
+void Transfer::Run(CURL* easy, CURLSH* share) {
+  cef_errorcode_t url_error = ERR_NONE;
+  if (control_->IsCanceled()) {
+    Complete(UR_CANCELED, ERR_ABORTED);
+    return;
+  }
+  if (!CheckUrl(url_error)) {
+    Complete(UR_FAILED, url_error);
+    return;
+  }
+
+  curl_slist* headers = nullptr;
+  for (const auto& header : request_.headers)
+    headers = curl_slist_append(headers, header.c_str());
+  // Uploads go out at once instead of waiting for "100 Continue".
+  headers = curl_slist_append(headers, "Expect:");
+
+  curl_easy_reset(easy);
+  Configure(easy, share, headers);
+  last_activity_ = std::chrono::steady_clock::now();
+  CURLcode result = curl_easy_perform(easy);
+  curl_slist_free_all(headers);
+
+  if (control_->IsCanceled() || receiver_gone_) {
+    Complete(UR_CANCELED, ERR_ABORTED);
+    return;
+  }
+  if (result != CURLE_OK) {
+    cef_errorcode_t error = ErrorFor(easy, result);
+    // A response that started is still shown to the client with the failure.
+    if (response_.status > 0)
+      SendResponseOnce();
+    Complete(UR_FAILED, error);
+    return;
+  }
+  if (!SendResponseOnce()) {
+    Complete(UR_CANCELED, ERR_ABORTED);
+    return;
+  }
+  Complete(UR_SUCCESS, ERR_NONE);
+}
+
+bool Transfer::CheckUrl(cef_errorcode_t& error) {
+  CURLU* url = curl_url();
+  CURLUcode parsed = curl_url_set(url, CURLUPART_URL, request_.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  char* scheme = nullptr;
+  bool ok = false;
+  if (parsed != CURLUE_OK) {
+    error = ERR_INVALID_URL;
+  } else if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) {
+    error = ERR_INVALID_URL;
+  } else if (!IsHttpScheme(scheme)) {
+    error = ERR_UNKNOWN_URL_SCHEME;
+  } else {
+    ok = true;
+  }
+  curl_free(scheme);
+  curl_url_cleanup(url);
+  return ok;
+}
+
+void Transfer::Configure(CURL* easy, CURLSH* share, curl_slist* headers) {
+  curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_SHARE, share);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text_);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request_.timeouts.connect_ms));
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBufferSize);
+  curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  if (!request_.user_agent.empty())
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, request_.user_agent.c_str());
+
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeaderLine);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+  const std::string method = boost::to_upper_copy(request_.method);
+  if (method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (request_.has_body) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request_.body.data());
+    if (method != "POST")
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method != "GET" && !method.empty()) {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+}
+
+size_t Transfer::OnHeaderLine(char* data, size_t size, size_t count, void* self) {
+  auto* transfer = static_cast<Transfer*>(self);
+  const size_t length = size * count;
+  TransferResponse& response = transfer->response_;
+  transfer->last_activity_ = std::chrono::steady_clock::now();
+
+  if (length >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+    // Each response of a redirect chain starts over.
+    response = TransferResponse();
+    std::string line = Trimmed(data, length);
+    size_t code_start = line.find(' ');
+    if (code_start != std::string::npos) {
+      size_t code_end = line.find(' ', code_start + 1);
+      std::string code = line.substr(code_start + 1, code_end == std::string::npos
+                                                          ? std::string::npos
+                                                          : code_end - code_start - 1);
+      response.status = std::atoi(code.c_str());
+      if (code_end != std::string::npos)
+        response.status_text = line.substr(code_end + 1);
+    }
+    return length;
+  }
+
+  const char* colon = static_cast<const char*>(std::memchr(data, ':', length));
+  if (!colon)
+    return length;
+  std::string name = Trimmed(data, static_cast<size_t>(colon - data));
+  std::string value = Trimmed(colon + 1, length - static_cast<size_t>(colon - data) - 1);
+  if (boost::iequals(name, "content-length")) {
+    response.content_length = std::atoll(value.c_str());
+  } else if (boost::iequals(name, "content-type")) {
+    response.mime_type = boost::to_lower_copy(boost::trim_copy(value.substr(0, value.find(';'))));
+  } else if (boost::iequals(name, "transfer-encoding")) {
+    response.chunked = boost::icontains(value, "chunked");
+  }
+  response.headers.emplace_back(std::move(name), std::move(value));
+  return length;
+}
+
+size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
+  auto* transfer = static_cast<Transfer*>(self);
+  const size_t length = size * count;
+  if (!transfer->SendResponseOnce())
+    return CURL_WRITEFUNC_ERROR;
+  if (length == 0)
+    return 0;
+  if (!transfer->control_->WaitForRoom(kMaxQueuedBytes))
+    return CURL_WRITEFUNC_ERROR;
+  transfer->last_activity_ = std::chrono::steady_clock::now();
+  transfer->received_ += static_cast<int64_t>(length);
+  transfer->control_->AddQueued(length);
+  if (!transfer->delegate_->OnTransferData(std::string(data, length), transfer->received_,
+                                           transfer->response_.content_length)) {
+    transfer->receiver_gone_ = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return length;
+}
+
+int Transfer::OnProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto* transfer = static_cast<Transfer*>(self);
+  if (transfer->control_->IsCanceled())
+    return 1;
+  const auto now = std::chrono::steady_clock::now();
+  if (dlnow != transfer->last_dlnow_ || ulnow != transfer->last_ulnow_) {
+    transfer->last_dlnow_ = dlnow;
+    transfer->last_ulnow_ = ulnow;
+    transfer->last_activity_ = now;
+    return 0;
+  }
+  // Before the connection stands, the connect time-out is curl's to enforce.
+  int64_t allowed = transfer->request_.timeouts.stall_ms;
+  if (transfer->response_.status == 0)
+    allowed += transfer->request_.timeouts.connect_ms;
+  auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer->last_activity_);
+  if (idle.count() > allowed) {
+    transfer->stalled_ = true;
+    return 1;
+  }
+  return 0;
+}
+
+bool Transfer::SendResponseOnce() {
+  if (response_sent_)
+    return true;
+  response_sent_ = true;
+  if (!delegate_->OnTransferResponse(response_)) {
+    receiver_gone_ = true;
+    return false;
+  }
+  return true;
+}
+
+cef_errorcode_t Transfer::ErrorFor(CURL* easy, CURLcode result) {
+  if (stalled_)
+    return ERR_TIMED_OUT;
+  CurlFailure failure;
+  failure.code = result;
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &failure.os_errno);
+  long redirects = 0;
+  curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+  // A refused redirect target is not counted by curl; its Location is left.
+  char* redirect_url = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect_url);
+  failure.redirected = redirects > 0 || (redirect_url && *redirect_url);
+  failure.chunked = response_.chunked;
+  failure.text = error_text_;
+  cef_errorcode_t error = ErrorFromCurl(failure);
+  LOG(INFO) << "Request to " << request_.url << " failed with " << error << ": "
+            << (error_text_[0] ? error_text_ : curl_easy_strerror(result));
+  return error;
+}
+
+void Transfer::Complete(cef_urlrequest_status_t status, cef_errorcode_t error) {
+  CefRefPtr<TransferDelegate> delegate;
+  delegate.swap(delegate_);
+  if (delegate)
+    delegate->OnTransferComplete(status, error);
+}
+
+}  // namespace cefengine

@@ -1,0 +1,95 @@
+// One HTTP(S) exchange carried out with libcurl on a network worker thread.
+
+#ifndef CEF_ENGINE_SRC_NET_TRANSFER_H_
+#define CEF_ENGINE_SRC_NET_TRANSFER_H_
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "include/cef_base.h"
+#include "include/internal/cef_types_net.h"
+#include "src/net/net_settings.h"
+#include "src/net/transfer_control.h"
+
+namespace cefengine {
+
+struct TransferRequest {
+  std::string url;
+  std::string method = "GET";
+  bool has_body = false;
+  std::string body;
+  // "Name: value" lines.
+  std::vector<std::string> headers;
+  NetworkTimeouts timeouts;
+  std::string user_agent;
+};
+
+struct TransferResponse {
+  int status = 0;
+  std::string status_text;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string mime_type;
+  // -1 when the response announced no length.
+  int64_t content_length = -1;
+  bool chunked = false;
+};
+
+// Receives a transfer's events on the worker thread. Each returns false when
+// the receiver can no longer take them; the transfer then stops.
+class TransferDelegate : public virtual CefBase {
+ public:
+  virtual bool OnTransferResponse(const TransferResponse& response) = 0;
+  // |current| counts the body bytes so far, this chunk included.
+  virtual bool OnTransferData(std::string chunk, int64_t current, int64_t total) = 0;
+  // The last event.
+  virtual void OnTransferComplete(cef_urlrequest_status_t status, cef_errorcode_t error) = 0;
+};
+
+class Transfer {
+ public:
+  Transfer(TransferRequest request,
+           std::shared_ptr<TransferControl> control,
+           CefRefPtr<TransferDelegate> delegate);
+
+  // Worker thread. |easy| is the worker's handle, reset here; |share| holds
+  // the connections, DNS entries and TLS sessions of every transfer.
+  void Run(CURL* easy, CURLSH* share);
+
+ private:
+  static size_t OnHeaderLine(char* data, size_t size, size_t count, void* self);
+  static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                        curl_off_t ulnow);
+
+  // Nothing is sent for a URL the network must not touch.
+  bool CheckUrl(cef_errorcode_t& error);
+  void Configure(CURL* easy, CURLSH* share, curl_slist* headers);
+  bool SendResponseOnce();
+  cef_errorcode_t ErrorFor(CURL* easy, CURLcode result);
+  void Complete(cef_urlrequest_status_t status, cef_errorcode_t error);
+
+  TransferRequest request_;
+  std::shared_ptr<TransferControl> control_;
+  CefRefPtr<TransferDelegate> delegate_;
+
+  TransferResponse response_;
+  bool response_sent_ = false;
+  int64_t received_ = 0;
+  bool stalled_ = false;
+  bool receiver_gone_ = false;
+  bool connected_ = false;
+  curl_off_t last_dlnow_ = 0;
+  curl_off_t last_ulnow_ = 0;
+  std::chrono::steady_clock::time_point last_activity_;
+  char error_text_[CURL_ERROR_SIZE] = {0};
+};
+
+}  // namespace cefengine
+
+#endif  // CEF_ENGINE_SRC_NET_TRANSFER_H_

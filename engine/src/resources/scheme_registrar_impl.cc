@@ -1,0 +1,54 @@
+#include "src/resources/scheme_registrar_impl.h"
+
+#include <mutex>
+#include <set>
+
+#include "src/resources/url_parts.h"
+
+namespace cefengine {
+
+namespace {
+
+std::mutex& SchemesLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::set<std::string>& Schemes() {
+  static auto* schemes = new std::set<std::string>();
+  return *schemes;
+}
+
+bool IsBuiltInScheme(const std::string& scheme) {
+  static const std::set<std::string> built_in = {"http", "https", "file", "ftp", "about",
+                                                 "data", "blob", "javascript", "ws", "wss"};
+  return built_in.count(scheme) > 0;
+}
+
+}  // namespace
+
+bool SchemeRegistrarImpl::AddCustomScheme(const CefString& scheme_name, bool /*is_standard*/,
+                                          bool /*is_local*/, bool /*is_display_isolated*/) {
+  std::string scheme = ToLowerAscii(scheme_name.ToString());
+  if (scheme.empty() || IsBuiltInScheme(scheme)) return false;
+  std::lock_guard<std::mutex> guard(SchemesLock());
+  return Schemes().insert(scheme).second;
+}
+
+void RegisterCustomSchemes(CefRefPtr<CefApp> application) {
+  if (!application) return;
+  CefRefPtr<SchemeRegistrarImpl> registrar = new SchemeRegistrarImpl();
+  application->OnRegisterCustomSchemes(registrar.get());
+}
+
+bool IsCustomScheme(const std::string& scheme) {
+  std::lock_guard<std::mutex> guard(SchemesLock());
+  return Schemes().count(ToLowerAscii(scheme)) > 0;
+}
+
+void ClearCustomSchemes() {
+  std::lock_guard<std::mutex> guard(SchemesLock());
+  Schemes().clear();
+}
+
+}  // namespace cefengine

@@ -1,0 +1,26 @@
+// The pieces of a URL that the loading path decides on.
+#ifndef CEF_SRC_RESOURCES_URL_PARTS_H_
+#define CEF_SRC_RESOURCES_URL_PARTS_H_
+
+#include <string>
+
+namespace cefengine {
+
+struct UrlParts {
+  std::string scheme;  // lower case, without ':'
+  std::string host;    // lower case
+  int port = -1;       // -1 when not given
+  std::string path;    // from the first '/' after the host up to '?' or '#'
+  bool valid = false;
+};
+
+UrlParts SplitUrl(const std::string& url);
+
+// "scheme://host[:port]" of |url|, empty when it has no host.
+std::string OriginOf(const std::string& url);
+
+std::string ToLowerAscii(std::string text);
+
+}  // namespace cefengine
+
+#endif  // CEF_SRC_RESOURCES_URL_PARTS_H_

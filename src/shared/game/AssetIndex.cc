@@ -1,0 +1,162 @@
+#include "shared/game/AssetIndex.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <utility>
+
+#include <boost/algorithm/string/case_conv.hpp>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_parser.h"
+#include "include/cef_stream.h"
+#include "shared/game/DescriptionKeys.h"
+#include "shared/game/LaunchErrors.h"
+#include "shared/io/Settings.h"
+#include "shared/io/Sha1Digest.h"
+
+namespace {
+
+constexpr uint64_t kDefaultIndexSize = 90000;
+constexpr uint64_t kDefaultAssetsSize = 100000000;
+constexpr size_t kHashLength = 40;
+
+bool IsHash(const std::string& text) {
+  return text.size() == kHashLength &&
+         std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+LaunchError Corrupt(const boost::filesystem::path& file, const std::string& details) {
+  return LaunchError(LaunchErrors::CORRUPT_ASSET_INDEX).WithFile(file).WithDetails(details);
+}
+
+bool ReadWholeFile(CefRefPtr<CefStreamReader> reader, std::string& text) {
+  if (reader->Seek(0, SEEK_END) != 0)
+    return false;
+  const int64 length = reader->Tell();
+  if (length < 0 || reader->Seek(0, SEEK_SET) != 0)
+    return false;
+  text.resize(static_cast<size_t>(length));
+  text.resize(reader->Read(text.data(), 1, text.size()));
+  return true;
+}
+
+}  // namespace
+
+AssetIndex::AssetIndex(std::string id,
+                       boost::optional<uint64_t> size,
+                       boost::optional<uint64_t> totalSize,
+                       boost::optional<std::string> sha1,
+                       boost::optional<std::string> url,
+                       boost::optional<bool> isVirtual)
+    : id(std::move(id)),
+      size(size),
+      totalSize(totalSize),
+      sha1(std::move(sha1)),
+      url(std::move(url)),
+      isVirtual(isVirtual.value_or(false)) {}
+
+std::shared_ptr<AssetIndex> AssetIndex::Create(const std::string& id,
+                                               CefRefPtr<CefDictionaryValue> dictionary) {
+  if (!dictionary)
+    return std::make_shared<AssetIndex>(id, boost::none, boost::none, boost::none, boost::none,
+                                        boost::none);
+  boost::optional<std::string> sha1 = OptionalStringKey(dictionary, "sha1");
+  if (sha1) {
+    boost::optional<std::string> digest = NormalizeSha1Digest(*sha1);
+    if (!digest)
+      LOG(WARNING) << "Ignoring hash \"" << *sha1 << "\" of asset index " << id
+                   << ": it isn't a SHA1 hash";
+    sha1 = digest;
+  }
+  const bool isVirtual = dictionary->HasKey("virtual") && dictionary->GetBool("virtual");
+  return std::make_shared<AssetIndex>(id, OptionalSizeKey(dictionary, "size"),
+                                      OptionalSizeKey(dictionary, "totalSize"), sha1,
+                                      OptionalStringKey(dictionary, "url"), isVirtual);
+}
+
+std::string AssetIndex::GetURL() const {
+  if (url)
+    return *url;
+  return Settings::assetIndexBaseUrl() + id + ".json";
+}
+
+boost::filesystem::path AssetIndex::GetFile() const {
+  return boost::filesystem::path("indexes/" + id + ".json");
+}
+
+uint64_t AssetIndex::GetIndexSize() const {
+  return size.value_or(kDefaultIndexSize);
+}
+
+uint64_t AssetIndex::GetAssetsSize() const {
+  return totalSize.value_or(kDefaultAssetsSize);
+}
+
+boost::optional<LaunchError> AssetIndex::Parse(const boost::filesystem::path& assetsFolder) {
+  const boost::filesystem::path path = assetsFolder / GetFile();
+  CefRefPtr<CefStreamReader> reader = CefStreamReader::CreateForFile(path.string());
+  std::string text;
+  if (!reader || !ReadWholeFile(reader, text))
+    return LaunchError(LaunchErrors::CANT_READ_ASSET_INDEX).WithFile(path);
+
+  cef_json_parser_error_t parseError = JSON_NO_ERROR;
+  CefString parseMessage;
+  CefRefPtr<CefValue> root =
+      CefParseJSONAndReturnError(CefString(text), JSON_PARSER_RFC, parseError, parseMessage);
+  if (!root) {
+    return Corrupt(path, "Error " + std::to_string(static_cast<int>(parseError)) + ": " +
+                             parseMessage.ToString());
+  }
+
+  CefRefPtr<CefDictionaryValue> index =
+      root->GetType() == VTYPE_DICTIONARY ? root->GetDictionary() : nullptr;
+  if (!index || !index->HasKey("objects") || index->GetType("objects") != VTYPE_DICTIONARY)
+    return Corrupt(path, "Missing or invalid 'objects' key");
+  CefRefPtr<CefDictionaryValue> entries = index->GetDictionary("objects");
+  CefDictionaryValue::KeyList names;
+  entries->GetKeys(names);
+
+  if (index->HasKey("virtual")) {
+    if (index->GetType("virtual") != VTYPE_BOOL)
+      return Corrupt(path, "Invalid 'virtual' key");
+    isVirtual = index->GetBool("virtual");
+  }
+
+  std::map<std::string, std::shared_ptr<AssetObject>> byHash;
+  for (const CefString& key : names) {
+    const std::string name = key.ToString();
+    if (entries->GetType(key) != VTYPE_DICTIONARY)
+      return Corrupt(path, "Invalid 'objects'->'" + name + "' type");
+    CefRefPtr<CefDictionaryValue> entry = entries->GetDictionary(key);
+    if (entry->GetType("hash") != VTYPE_STRING || !IsHash(entry->GetString("hash").ToString()))
+      return Corrupt(path, "Missing or invalid 'objects'->'" + name + "'->'hash' key");
+    // A negative size is no size at all.
+    if (entry->GetType("size") != VTYPE_INT || entry->GetInt("size") < 0)
+      return Corrupt(path, "Missing or invalid 'objects'->'" + name + "'->'size' key");
+
+    // Stored digests are compared with what SHA1 computes: lower case.
+    const std::string hash = boost::to_lower_copy(entry->GetString("hash").ToString());
+    auto known = byHash.find(hash);
+    if (known != byHash.end()) {
+      known->second->names.push_back(name);
+      continue;
+    }
+    auto object = std::make_shared<AssetObject>(
+        hash, name, static_cast<uint64_t>(entry->GetInt("size")));
+    byHash.emplace(hash, object);
+    objects.push_back(object);
+  }
+  return boost::none;
+}
+
+std::shared_ptr<AssetObject> AssetIndex::GetObject(const std::string& name) const {
+  for (const auto& object : objects) {
+    for (const auto& objectName : object->names) {
+      if (objectName.string() == name)
+        return object;
+    }
+  }
+  return nullptr;
+}

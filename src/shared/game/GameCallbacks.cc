@@ -1,0 +1,569 @@
+#include "shared/game/GameCallbacks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <sstream>
+#include <utility>
+
+#include <boost/asio/post.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/detail/rapidxml.hpp>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_process_message.h"
+#include "shared/game/LaunchErrors.h"
+#include "shared/ui/AnalyticsEvents.h"
+
+namespace {
+
+const char kLogMessageName[] = "game_instance_log";
+const char kXmlDelimiter[] = "</log4j:Event>";
+const char kLineDelimiter[] = "\n";
+const char kWhiteSpace[] = " \t\n\v\f\r";
+const char CRASH_HEADER[] = "#@!@# Game crashed! Crash report saved to: #@!@# ";
+const char HARD_CRASH_HEADER[] = "# An error report file with more information is saved as:\n# ";
+
+// A crash report is read into memory and sent to the page; anything bigger is not a report.
+constexpr off_t kMaxCrashReportSize = 1024 * 1024;
+
+const boost::posix_time::seconds kHeartbeatInterval(600);
+
+boost::posix_time::ptime Now() {
+  return boost::posix_time::microsec_clock::universal_time();
+}
+
+std::string Trim(const std::string& text, size_t begin, size_t end) {
+  const size_t first = text.find_first_not_of(kWhiteSpace, begin);
+  if (first == std::string::npos || first >= end) return std::string();
+  const size_t last = text.find_last_not_of(kWhiteSpace, end - 1);
+  return text.substr(first, last - first + 1);
+}
+
+// A malformed event: its raw text from the game, and the reason from the launcher.
+void AddMalformedEvent(const std::string& piece, const std::string& reason,
+                       std::vector<LogEntry>& entries) {
+  entries.emplace_back(LogEntry::Game, LogEntry::Error, "game", "", piece, Now());
+  entries.emplace_back(LogEntry::Launcher, LogEntry::Error, "monitor", "Process Monitor", reason,
+                       Now());
+}
+
+class BadEvent : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+namespace rapidxml = boost::property_tree::detail::rapidxml;
+
+// The parser and the flags of the property tree's XML reader with its options to trim white
+// space and to skip comments, used directly: building a tree for every event would cost more
+// than everything else done with a line of output.
+constexpr int kXmlParseFlags = rapidxml::parse_normalize_whitespace | rapidxml::parse_trim_whitespace;
+
+// An element's text as the property tree reader builds it: its text and CDATA parts joined.
+std::string ElementText(const rapidxml::xml_node<char>* element) {
+  std::string text;
+  for (const rapidxml::xml_node<char>* child = element->first_node(); child;
+       child = child->next_sibling()) {
+    if (child->type() == rapidxml::node_data || child->type() == rapidxml::node_cdata)
+      text.append(child->value(), child->value_size());
+  }
+  return text;
+}
+
+const rapidxml::xml_node<char>* RequiredChild(const rapidxml::xml_node<char>* parent,
+                                              const char* name, const char* path) {
+  const rapidxml::xml_node<char>* child = parent->first_node(name);
+  if (!child || child->type() != rapidxml::node_element)
+    throw BadEvent(std::string("No such node (") + path + ")");
+  return child;
+}
+
+std::string RequiredAttribute(const rapidxml::xml_node<char>* event, const char* name) {
+  const rapidxml::xml_attribute<char>* attribute = event->first_attribute(name);
+  if (!attribute)
+    throw BadEvent(std::string("No such node (log4j:Event.<xmlattr>.") + name + ")");
+  return std::string(attribute->value(), attribute->value_size());
+}
+
+uint64_t ParseTimestamp(const std::string& text) {
+  uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end)
+    throw BadEvent("Invalid timestamp '" + text + "'");
+  return value;
+}
+
+// The text after |header| up to the end of its line names the report; nullopt when the header
+// is not in |text|.
+std::optional<boost::filesystem::path> CrashReportPathAfter(const std::string& text,
+                                                            const char* header) {
+  const size_t at = text.find(header);
+  if (at == std::string::npos) return std::nullopt;
+  const size_t begin = at + std::strlen(header);
+  const size_t lineEnd = text.find('\n', begin);
+  return boost::filesystem::path(Trim(text, begin, lineEnd == std::string::npos ? text.size() : lineEnd));
+}
+
+void LogUnreadableCrashReport(const boost::filesystem::path& path, const std::string& reason) {
+  LOG(ERROR) << "Couldn't read crash report at ####" << path.string() << "#### - " << reason;
+}
+
+// The path comes from the game's output, so only a regular file of modest size is read:
+// never a link, and never anything that could block the reader (a FIFO, a device).
+bool ReadCrashReport(const boost::filesystem::path& path, std::string& text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    LogUnreadableCrashReport(path, boost::system::error_code(errno, boost::system::system_category()).message());
+    return false;
+  }
+  struct stat status;
+  std::string failure;
+  if (fstat(fd, &status) != 0)
+    failure = boost::system::error_code(errno, boost::system::system_category()).message();
+  else if (!S_ISREG(status.st_mode))
+    failure = "Not a regular file";
+  else if (status.st_size > kMaxCrashReportSize)
+    failure = "Larger than " + std::to_string(kMaxCrashReportSize) + " bytes";
+
+  std::string content;
+  if (failure.empty()) {
+    content.resize(static_cast<size_t>(status.st_size));
+    size_t done = 0;
+    while (done < content.size()) {
+      const ssize_t count = read(fd, content.data() + done, content.size() - done);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        failure = boost::system::error_code(errno, boost::system::system_category()).message();
+        break;
+      }
+      if (count == 0) break;
+      done += static_cast<size_t>(count);
+    }
+    content.resize(done);
+  }
+  close(fd);
+  if (!failure.empty()) {
+    LogUnreadableCrashReport(path, failure);
+    return false;
+  }
+  text = std::move(content);
+  return true;
+}
+
+}  // namespace
+
+GameCallbacks::GameCallbacks(int callbackId, CefRefPtr<CefBrowser> browser,
+                             bool reopenAfterClose, std::string versionId,
+                             CefRefPtr<CefValue> tag)
+    : callbackId(callbackId),
+      reopenAfterClose(reopenAfterClose),
+      versionId(std::move(versionId)),
+      tag(std::move(tag)),
+      browser(std::move(browser)) {}
+
+GameCallbacks::~GameCallbacks() {
+  LOG(INFO) << "Destroying GameCallbacks!";
+  std::lock_guard<std::mutex> lock(logRunnerMutex);
+  if (logRunner.valid()) {
+    logService.stop();
+    // A tick cannot release the last reference, but if that ever happened it must not wait
+    // for itself.
+    if (std::this_thread::get_id() != logThreadId) logRunner.wait();
+  }
+  // Normally stopped at the game's exit; an instance dropped without one must not leave its
+  // heartbeat thread behind.
+  if (stopHeartbeat) stopHeartbeat();
+  process.reset();
+}
+
+CefRefPtr<CefBrowser> GameCallbacks::CurrentBrowser() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return browser;
+}
+
+void GameCallbacks::DispatchCallback(const std::string& name,
+                                     CefRefPtr<CefListValue> data) const {
+  CefRefPtr<CefBrowser> target = CurrentBrowser();
+  if (!target) return;
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(MESSAGE_NAME);
+  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+  arguments->SetInt(0, callbackId);
+  arguments->SetString(1, name);
+  arguments->SetList(2, data);
+  target->SendProcessMessage(PID_RENDERER, message);
+}
+
+void GameCallbacks::CloseInstance(CefRefPtr<CefDictionaryValue> crashInfo, bool reopen) {
+  CloseCallback callback;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    callback = std::move(onClosed);
+    onClosed = nullptr;
+  }
+  if (!callback) return;
+  CleanupFiles();
+  callback(crashInfo, reopen);
+}
+
+void GameCallbacks::OnFailed(std::vector<LaunchError> errors) {
+  CefRefPtr<CefListValue> serialized = CefListValue::Create();
+  for (size_t i = 0; i < errors.size(); ++i) serialized->SetDictionary(i, errors[i].Serialize());
+  CefRefPtr<CefListValue> data = CefListValue::Create();
+  data->SetList(0, serialized);
+  DispatchCallback(ON_FAILED, data);
+  CloseInstance(nullptr, reopenAfterClose);
+}
+
+void GameCallbacks::OnReady(int id, uint64_t present, uint64_t total) {
+  instanceId = id;
+  CefRefPtr<CefListValue> data = CefListValue::Create();
+  data->SetInt(0, id);
+  data->SetString(1, std::to_string(present));
+  data->SetString(2, std::to_string(total));
+  DispatchCallback(ON_READY, data);
+}
+
+void GameCallbacks::OnProgress(CefRefPtr<CefDictionaryValue> progress) const {
+  CefRefPtr<CefListValue> data = CefListValue::Create();
+  data->SetInt(0, instanceId);
+  data->SetDictionary(1, progress);
+  DispatchCallback(ON_PROGRESS, data);
+}
+
+void GameCallbacks::OnPlaying(std::shared_ptr<Process> gameProcess,
+                              std::shared_ptr<Analytics> analytics,
+                              CloseCallback closeCallback) {
+  std::unique_lock<std::recursive_mutex> starting(startMutex);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    onClosed = std::move(closeCallback);
+  }
+  process = gameProcess;
+
+  // The handlers must not keep this object alive: it holds the process, which holds them.
+  std::weak_ptr<GameCallbacks> weak = weak_from_this();
+  std::string error;
+  if (!process->TrackGameLog(error, [weak](std::string output) {
+        if (std::shared_ptr<GameCallbacks> self = weak.lock()) self->OnGameLog(output);
+      })) {
+    starting.unlock();
+    OnFailed({LaunchError(LaunchErrors::CANT_MONITOR_GAME_OUTPUT)
+                  .WithFile(process->GetExecutable())
+                  .WithDetails(error)});
+    return;
+  }
+  if (!process->Start(error)) {
+    starting.unlock();
+    OnFailed({LaunchError(LaunchErrors::CANT_RUN_JAVA)
+                  .WithFile(process->GetExecutable())
+                  .WithDetails(error)});
+    return;
+  }
+  if (!process->OnClose(
+          [weak](int exitCode) {
+            if (std::shared_ptr<GameCallbacks> self = weak.lock()) self->OnGameClose(exitCode);
+          },
+          error)) {
+    starting.unlock();
+    OnFailed({LaunchError(LaunchErrors::CANT_MONITOR_GAME).WithDetails(error)});
+    return;
+  }
+
+  CefRefPtr<CefListValue> data = CefListValue::Create();
+  data->SetInt(0, instanceId);
+  DispatchCallback(ON_PLAYING, data);
+
+  if (analytics && analytics->enabled && !gameClosed) {
+    stopHeartbeat = analytics->RepeatEvent(
+        *AnalyticsEvents::game_heartbeat, kHeartbeatInterval,
+        [weak]() -> CefRefPtr<CefDictionaryValue> {
+          if (std::shared_ptr<GameCallbacks> self = weak.lock()) return self->HeartbeatPayload();
+          return CefDictionaryValue::Create();
+        },
+        true);
+  }
+}
+
+CefRefPtr<CefDictionaryValue> GameCallbacks::HeartbeatPayload() {
+  CefRefPtr<CefDictionaryValue> payload = CefDictionaryValue::Create();
+  payload->SetInt("playId", instanceId);
+  payload->SetInt("sequenceId", heartbeatSequence++);
+  return payload;
+}
+
+void GameCallbacks::OnFinished() {
+  CefRefPtr<CefListValue> data = CefListValue::Create();
+  data->SetInt(0, instanceId);
+  DispatchCallback(ON_FINISHED, data);
+  CloseInstance(nullptr, reopenAfterClose);
+  CancelLogTimer();
+}
+
+void GameCallbacks::OnCrashed(boost::filesystem::path reportPath, std::string reportText) {
+  CefRefPtr<CefListValue> data = CefListValue::Create();
+  data->SetInt(0, instanceId);
+  data->SetString(1, versionId);
+  data->SetString(2, reportText);
+  data->SetString(3, reportPath.string());
+  DispatchCallback(ON_CRASHED, data);
+
+  // Nobody heard of the crash: it is kept for the next launcher window.
+  CefRefPtr<CefDictionaryValue> crashInfo;
+  if (!CurrentBrowser()) {
+    crashInfo = CefDictionaryValue::Create();
+    crashInfo->SetString("versionId", versionId);
+    crashInfo->SetString("crashReport", reportText);
+    crashInfo->SetString("crashReportFile", reportPath.string());
+  }
+  CloseInstance(crashInfo, true);
+  CancelLogTimer();
+}
+
+bool GameCallbacks::IsBrowser(CefRefPtr<CefBrowser> window) const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return browser && browser->IsSame(window);
+}
+
+void GameCallbacks::RemoveBrowser(CefRefPtr<CefBrowser> window) {
+  // A delivery under way finishes first: the window hears nothing once this returns.
+  std::lock_guard<std::mutex> delivering(deliveryMutex);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (browser && browser->IsSame(window)) browser = nullptr;
+  if (logListener && logListener->IsSame(window)) {
+    logListener = nullptr;
+    CancelLogTimer();
+  }
+}
+
+void GameCallbacks::RemoveOnFinish(boost::filesystem::path path) {
+  std::lock_guard<std::mutex> lock(mutex);
+  filesToRemove.push_back(std::move(path));
+}
+
+void GameCallbacks::CleanupFiles() {
+  std::vector<boost::filesystem::path> paths;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    paths = filesToRemove;
+  }
+  for (const boost::filesystem::path& path : paths) {
+    boost::system::error_code error;
+    boost::filesystem::remove_all(path, error);
+    if (error) {
+      LOG(ERROR) << "Couldn't remove " << path.string() << ": " << error.category().name() << ":"
+                 << error.value();
+    }
+  }
+}
+
+void GameCallbacks::Log(LogEntry entry) {
+  LOG(INFO) << entry.ToString();
+  std::lock_guard<std::mutex> lock(mutex);
+  pendingLogs.push_back(std::move(entry));
+}
+
+void GameCallbacks::LogAll(std::vector<LogEntry> entries, const std::vector<std::string>& kept) {
+  if (LOG_IS_ON(INFO)) {
+    for (const LogEntry& entry : entries) LOG(INFO) << entry.ToString();
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const std::string& text : kept) lastLines.push_back(text);
+  if (pendingLogs.empty()) {
+    pendingLogs = std::move(entries);
+  } else {
+    pendingLogs.insert(pendingLogs.end(), std::make_move_iterator(entries.begin()),
+                       std::make_move_iterator(entries.end()));
+  }
+}
+
+void GameCallbacks::ProcessLogMessages() {
+  DeliverLogs(false);
+}
+
+void GameCallbacks::DeliverLogs(bool last) {
+  // Deliveries keep their order; the queue itself is only held long enough to take it, so
+  // the output reader never waits while a large batch is converted.
+  std::lock_guard<std::mutex> delivering(deliveryMutex);
+  CefRefPtr<CefBrowser> listener;
+  std::vector<LogEntry> batch;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    listener = logListener;
+    if (last) logListener = nullptr;
+    if (!listener || pendingLogs.empty()) return;
+    batch.swap(pendingLogs);
+  }
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kLogMessageName);
+  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+  arguments->SetSize(batch.size() + 1);
+  arguments->SetInt(0, instanceId);
+  for (size_t i = 0; i < batch.size(); ++i) arguments->SetList(i + 1, batch[i].ToCefList());
+  listener->SendProcessMessage(PID_RENDERER, message);
+}
+
+void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> window) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    logListener = window;
+  }
+  // Every timer operation runs on the log thread, so a tick re-arming the timer never races
+  // with a registration.
+  boost::asio::post(logService, [this] { ArmLogTimer(); });
+  EnsureLogThread();
+}
+
+void GameCallbacks::ArmLogTimer() {
+  // A wait still pending is cancelled here; its handler flushes at once, to the new listener.
+  logTimer.expires_from_now(logInterval);
+  logTimer.async_wait([this](const boost::system::error_code& error) { TickLogMessages(error); });
+}
+
+void GameCallbacks::CancelLogTimer() {
+  boost::asio::post(logService, [this] { logTimer.cancel(); });
+}
+
+void GameCallbacks::EnsureLogThread() {
+  std::lock_guard<std::mutex> lock(logRunnerMutex);
+  if (logRunner.valid()) return;
+  // One thread for the life of the object: the destructor's wait then covers every tick.
+  logWork.emplace(boost::asio::make_work_guard(logService));
+  std::packaged_task<void()> run([this] { logService.run(); });
+  logRunner = run.get_future();
+  std::thread thread(std::move(run));
+  logThreadId = thread.get_id();
+  thread.detach();
+}
+
+void GameCallbacks::TickLogMessages(const boost::system::error_code& error) {
+  ProcessLogMessages();
+  if (!error) ArmLogTimer();
+}
+
+void GameCallbacks::SetXMLLogging() {
+  xmlLogging = true;
+}
+
+void GameCallbacks::OnGameLog(const std::string& output) {
+  std::lock_guard<std::mutex> reading(outputMutex);
+  const bool xml = xmlLogging;
+  const std::string delimiter = xml ? kXmlDelimiter : kLineDelimiter;
+
+  // Only the tail of what was kept can complete a delimiter with the new output.
+  const size_t searchFrom =
+      partialOutput.size() >= delimiter.size() ? partialOutput.size() - delimiter.size() + 1 : 0;
+  partialOutput += output;
+
+  std::vector<LogEntry> entries;
+  std::vector<std::string> kept;
+  size_t position = 0;
+  for (size_t at = partialOutput.find(delimiter, searchFrom); at != std::string::npos;
+       at = partialOutput.find(delimiter, position)) {
+    const size_t end = at + delimiter.size();
+    const std::string piece = Trim(partialOutput, position, end);
+    if (xml)
+      HandleXmlPiece(piece, entries, kept);
+    else
+      HandlePlainPiece(piece, entries, kept);
+    position = end;
+  }
+  if (position == 0) return;
+  partialOutput.erase(0, position);
+  LogAll(std::move(entries), kept);
+}
+
+void GameCallbacks::HandlePlainPiece(const std::string& piece, std::vector<LogEntry>& entries,
+                                     std::vector<std::string>& kept) {
+  kept.push_back(piece);
+  entries.emplace_back(LogEntry::Game, LogEntry::Info, "game", "", piece, Now());
+}
+
+void GameCallbacks::HandleXmlPiece(const std::string& piece, std::vector<LogEntry>& entries,
+                                   std::vector<std::string>& kept) {
+  try {
+    std::vector<char> buffer(piece.begin(), piece.end());
+    buffer.push_back('\0');
+    rapidxml::xml_document<char> document;
+    document.parse<kXmlParseFlags>(buffer.data());
+    const rapidxml::xml_node<char>* event = RequiredChild(&document, "log4j:Event", "log4j:Event");
+    std::string message =
+        ElementText(RequiredChild(event, "log4j:Message", "log4j:Event.log4j:Message"));
+    const rapidxml::xml_node<char>* throwableNode = event->first_node("log4j:Throwable");
+    const std::string throwable = throwableNode ? ElementText(throwableNode) : std::string();
+    const std::string level = RequiredAttribute(event, "level");
+    const uint64_t timestamp = ParseTimestamp(RequiredAttribute(event, "timestamp"));
+    std::string thread = RequiredAttribute(event, "thread");
+    std::string logger = RequiredAttribute(event, "logger");
+    if (!throwable.empty()) message += "\n" + throwable;
+    kept.push_back(message);
+    entries.emplace_back(LogEntry::Game, LogEntry::LevelByString(level), std::move(logger),
+                         std::move(thread), std::move(message),
+                         LogEntry::TimeFromEpochMS(timestamp));
+  } catch (const rapidxml::parse_error& error) {
+    AddMalformedEvent(piece, error.what(), entries);
+  } catch (const BadEvent& error) {
+    // Well-formed, but not an event: a missing attribute or message, or a bad timestamp.
+    AddMalformedEvent(piece, error.what(), entries);
+  }
+}
+
+std::optional<boost::filesystem::path> GameCallbacks::FindCrashReport() {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const std::string& text : lastLines) {
+    std::optional<boost::filesystem::path> path = CrashReportPathAfter(text, CRASH_HEADER);
+    if (!path) path = CrashReportPathAfter(text, HARD_CRASH_HEADER);
+    if (path) return path;
+  }
+  return std::nullopt;
+}
+
+void GameCallbacks::OnGameClose(int exitCode) {
+  std::function<void()> stop;
+  {
+    // The start may still be sending "playing" and starting the heartbeat.
+    std::lock_guard<std::recursive_mutex> started(startMutex);
+    gameClosed = true;
+    stop = std::move(stopHeartbeat);
+    stopHeartbeat = nullptr;
+  }
+
+  {
+    std::lock_guard<std::mutex> reading(outputMutex);
+    if (!partialOutput.empty()) {
+      Log(LogEntry(LogEntry::Info, partialOutput));
+      std::lock_guard<std::mutex> lock(mutex);
+      lastLines.push_back(partialOutput);
+      partialOutput.clear();
+    }
+  }
+
+  const bool crashed = exitCode != 0;
+  boost::filesystem::path reportPath;
+  std::string reportText;
+  if (crashed) {
+    if (std::optional<boost::filesystem::path> found = FindCrashReport()) {
+      reportPath = *found;
+      ReadCrashReport(reportPath, reportText);
+    }
+  }
+
+  if (stop) stop();
+
+  const std::string code = std::to_string(exitCode);
+  Log(crashed ? LogEntry(LogEntry::Launcher, LogEntry::Fatal, "monitor", "Process Monitor",
+                         "Process crashed with exit code " + code, Now())
+              : LogEntry(LogEntry::Launcher, LogEntry::Info, "monitor", "Process Monitor",
+                         "Process ended with exit code " + code, Now()));
+  // The last delivery: nothing goes to the listener after it.
+  DeliverLogs(true);
+
+  if (crashed)
+    OnCrashed(reportPath, reportText);
+  else
+    OnFinished();
+}

@@ -1,0 +1,326 @@
+#include "shared/io/FileDownloadClient.h"
+
+#include <cerrno>
+#include <fstream>
+#include <vector>
+#include <utility>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "include/base/cef_logging.h"
+#include "include/wrapper/cef_helpers.h"
+#include "shared/game/LaunchErrors.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr int kMaxTemporaryNameAttempts = 8;
+constexpr size_t kCopyBufferSize = 256 * 1024;
+
+boost::system::error_code SystemError(int value) {
+  return boost::system::error_code(value, boost::system::system_category());
+}
+
+const char* ErrorCodeName(int code) {
+  switch (code) {
+    case ERR_NONE: return "ERR_NONE";
+    case ERR_FAILED: return "ERR_FAILED";
+    case ERR_ABORTED: return "ERR_ABORTED";
+    case ERR_INVALID_ARGUMENT: return "ERR_INVALID_ARGUMENT";
+    case ERR_INVALID_HANDLE: return "ERR_INVALID_HANDLE";
+    case ERR_FILE_NOT_FOUND: return "ERR_FILE_NOT_FOUND";
+    case ERR_TIMED_OUT: return "ERR_TIMED_OUT";
+    case ERR_FILE_TOO_BIG: return "ERR_FILE_TOO_BIG";
+    case ERR_UNEXPECTED: return "ERR_UNEXPECTED";
+    case ERR_ACCESS_DENIED: return "ERR_ACCESS_DENIED";
+    case ERR_NOT_IMPLEMENTED: return "ERR_NOT_IMPLEMENTED";
+    case ERR_CONNECTION_CLOSED: return "ERR_CONNECTION_CLOSED";
+    case ERR_CONNECTION_RESET: return "ERR_CONNECTION_RESET";
+    case ERR_CONNECTION_REFUSED: return "ERR_CONNECTION_REFUSED";
+    case ERR_CONNECTION_ABORTED: return "ERR_CONNECTION_ABORTED";
+    case ERR_CONNECTION_FAILED: return "ERR_CONNECTION_FAILED";
+    case ERR_NAME_NOT_RESOLVED: return "ERR_NAME_NOT_RESOLVED";
+    case ERR_INTERNET_DISCONNECTED: return "ERR_INTERNET_DISCONNECTED";
+    case ERR_SSL_PROTOCOL_ERROR: return "ERR_SSL_PROTOCOL_ERROR";
+    case ERR_ADDRESS_INVALID: return "ERR_ADDRESS_INVALID";
+    case ERR_ADDRESS_UNREACHABLE: return "ERR_ADDRESS_UNREACHABLE";
+    case ERR_SSL_CLIENT_AUTH_CERT_NEEDED: return "ERR_SSL_CLIENT_AUTH_CERT_NEEDED";
+    case ERR_TUNNEL_CONNECTION_FAILED: return "ERR_TUNNEL_CONNECTION_FAILED";
+    case ERR_NO_SSL_VERSIONS_ENABLED: return "ERR_NO_SSL_VERSIONS_ENABLED";
+    case ERR_SSL_VERSION_OR_CIPHER_MISMATCH: return "ERR_SSL_VERSION_OR_CIPHER_MISMATCH";
+    case ERR_SSL_RENEGOTIATION_REQUESTED: return "ERR_SSL_RENEGOTIATION_REQUESTED";
+    case ERR_CERT_COMMON_NAME_INVALID: return "ERR_CERT_COMMON_NAME_INVALID";
+    case ERR_CERT_DATE_INVALID: return "ERR_CERT_DATE_INVALID";
+    case ERR_CERT_AUTHORITY_INVALID: return "ERR_CERT_AUTHORITY_INVALID";
+    case ERR_CERT_CONTAINS_ERRORS: return "ERR_CERT_CONTAINS_ERRORS";
+    case ERR_CERT_NO_REVOCATION_MECHANISM: return "ERR_CERT_NO_REVOCATION_MECHANISM";
+    case ERR_CERT_UNABLE_TO_CHECK_REVOCATION: return "ERR_CERT_UNABLE_TO_CHECK_REVOCATION";
+    case ERR_CERT_REVOKED: return "ERR_CERT_REVOKED";
+    case ERR_CERT_INVALID: return "ERR_CERT_INVALID";
+    case ERR_CERT_END: return "ERR_CERT_END";
+    case ERR_INVALID_URL: return "ERR_INVALID_URL";
+    case ERR_DISALLOWED_URL_SCHEME: return "ERR_DISALLOWED_URL_SCHEME";
+    case ERR_UNKNOWN_URL_SCHEME: return "ERR_UNKNOWN_URL_SCHEME";
+    case ERR_TOO_MANY_REDIRECTS: return "ERR_TOO_MANY_REDIRECTS";
+    case ERR_UNSAFE_REDIRECT: return "ERR_UNSAFE_REDIRECT";
+    case ERR_UNSAFE_PORT: return "ERR_UNSAFE_PORT";
+    case ERR_INVALID_RESPONSE: return "ERR_INVALID_RESPONSE";
+    case ERR_INVALID_CHUNKED_ENCODING: return "ERR_INVALID_CHUNKED_ENCODING";
+    case ERR_METHOD_NOT_SUPPORTED: return "ERR_METHOD_NOT_SUPPORTED";
+    case ERR_UNEXPECTED_PROXY_AUTH: return "ERR_UNEXPECTED_PROXY_AUTH";
+    case ERR_EMPTY_RESPONSE: return "ERR_EMPTY_RESPONSE";
+    case ERR_RESPONSE_HEADERS_TOO_BIG: return "ERR_RESPONSE_HEADERS_TOO_BIG";
+    case ERR_CACHE_MISS: return "ERR_CACHE_MISS";
+    case ERR_INSECURE_RESPONSE: return "ERR_INSECURE_RESPONSE";
+    default: return nullptr;
+  }
+}
+
+// Copies `from` to `to`, which must not exist yet. A copy that fails midway
+// is removed, so no truncated file stays at `to`.
+boost::system::error_code CopyToNewFile(const fs::path& from, const fs::path& to) {
+  boost::system::error_code error;
+  CefRefPtr<ExclusiveFileWriteHandler> copy = ExclusiveFileWriteHandler::Create(to, error);
+  if (!copy)
+    return error;
+  std::ifstream in(from.string(), std::ios::binary);
+  std::vector<char> buffer(kCopyBufferSize);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (got > 0 && copy->Write(buffer.data(), got, 1) != 1)
+      break;
+  }
+  if (!in.eof() && !copy->LastError())
+    error = SystemError(EIO);
+  boost::system::error_code closed = copy->Close();
+  if (!error)
+    error = closed;
+  if (error) {
+    boost::system::error_code ignored;
+    fs::remove(to, ignored);
+  }
+  return error;
+}
+
+}  // namespace
+
+FileDownloadClient::FileDownloadClient(CompleteCallback completeCallback,
+                                       ProgressCallback progressCallback,
+                                       ErrorCallback errorCallback,
+                                       DataCallback dataCallback,
+                                       ValidateCallback validateCallback,
+                                       CefString displayName,
+                                       fs::path target,
+                                       uint64_t expectedSize)
+    : completeCallback(std::move(completeCallback)),
+      progressCallback(std::move(progressCallback)),
+      errorCallback(std::move(errorCallback)),
+      dataCallback(std::move(dataCallback)),
+      validateCallback(std::move(validateCallback)),
+      displayName(std::move(displayName)),
+      target(std::move(target)),
+      total(static_cast<int64_t>(expectedSize)) {}
+
+void FileDownloadClient::OnDownloadProgress(CefRefPtr<CefURLRequest>,
+                                            int64_t current,
+                                            int64_t total) {
+  CEF_REQUIRE_IO_THREAD();
+  progressCallback(this, current, total);
+  received = current;
+  this->total = total;
+}
+
+void FileDownloadClient::OnUploadProgress(CefRefPtr<CefURLRequest>, int64_t, int64_t) {}
+
+bool FileDownloadClient::GetAuthCredentials(bool,
+                                            const CefString&,
+                                            int,
+                                            const CefString&,
+                                            const CefString&,
+                                            CefRefPtr<CefAuthCallback>) {
+  return false;
+}
+
+void FileDownloadClient::OnDownloadData(CefRefPtr<CefURLRequest> request,
+                                        const void* data,
+                                        size_t length) {
+  CEF_REQUIRE_IO_THREAD();
+  if (completed)
+    return;
+  if (dataCallback)
+    dataCallback(this, data, length);
+  if (!writer && !OpenTemporaryFile(request))
+    return;
+  if (length > 0 && writer->Write(data, length, 1) != 1) {
+    ReportError(request, LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
+                             .WithError(file->LastError())
+                             .WithDetails("Couldn't write temporary file for download"));
+  }
+}
+
+bool FileDownloadClient::OpenTemporaryFile(CefRefPtr<CefURLRequest> request) {
+  boost::system::error_code error;
+  fs::path directory = fs::temp_directory_path(error);
+  if (error) {
+    ReportError(request, LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+                             .WithError(error)
+                             .WithDetails("Couldn't get a temporary directory"));
+    return false;
+  }
+  // A name someone else took meanwhile is never opened; another one is tried.
+  for (int attempt = 0; attempt < kMaxTemporaryNameAttempts; ++attempt) {
+    fs::path name = fs::unique_path("%%%%-%%%%-%%%%-%%%%", error);
+    if (error) {
+      ReportError(request, LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+                               .WithError(error)
+                               .WithDetails("Couldn't create a temporary file"));
+      return false;
+    }
+    file = ExclusiveFileWriteHandler::Create(directory / name, error);
+    if (file) {
+      tempPath = directory / name;
+      writer = CefStreamWriter::CreateForHandler(file.get());
+      return true;
+    }
+    if (error.value() != EEXIST)
+      break;
+  }
+  ReportError(request, LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+                           .WithError(error)
+                           .WithDetails("Couldn't open temporary file for download"));
+  return false;
+}
+
+bool FileDownloadClient::CloseTemporaryFile(CefRefPtr<CefURLRequest> request) {
+  if (!writer)
+    return true;
+  bool flushed = writer->Flush() == 0;
+  boost::system::error_code error = file->Close();
+  writer = nullptr;
+  file = nullptr;
+  if (flushed && !error)
+    return true;
+  ReportError(request, LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
+                           .WithError(error ? error : SystemError(EIO))
+                           .WithDetails("Couldn't finish writing temporary file for download"));
+  return false;
+}
+
+void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
+  CEF_REQUIRE_IO_THREAD();
+  if (completed)
+    return;
+  completed = true;
+  const bool wroteEverything = CloseTemporaryFile(request);
+
+  bool done = false;
+  if (!wroteEverything) {
+    // Reported; a truncated file never goes into place.
+  } else if (request->GetRequestStatus() == UR_SUCCESS) {
+    CefRefPtr<CefResponse> response = request->GetResponse();
+    const int status = response ? response->GetStatus() : 0;
+    if (status >= 200 && status <= 299) {
+      done = PlaceDownload(request);
+    } else {
+      std::string statusText = response ? response->GetStatusText().ToString() : "";
+      ReportError(request, LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
+                               .WithDetails("HTTP " + std::to_string(status) + ": " + statusText));
+    }
+  } else if (request->GetRequestStatus() == UR_FAILED) {
+    ReportError(request, LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
+                             .WithDetails(ErrorCodeToString(request->GetRequestError())));
+  } else if (request->GetRequestStatus() == UR_CANCELED) {
+    done = true;
+  } else {
+    ReportError(request,
+                LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
+                    .WithDetails("Request status is " +
+                                 std::to_string(static_cast<int>(request->GetRequestStatus()))));
+  }
+
+  RemoveTemporaryFile();
+  if (done)
+    completeCallback(this);
+}
+
+bool FileDownloadClient::PlaceDownload(CefRefPtr<CefURLRequest> request) {
+  if (validateCallback) {
+    if (boost::optional<LaunchError> invalid = validateCallback(this)) {
+      ReportError(request, *invalid);
+      return false;
+    }
+  }
+  // An empty body still ends as an empty file at the target.
+  if (tempPath.empty() && (!OpenTemporaryFile(request) || !CloseTemporaryFile(request)))
+    return false;
+
+  fs::path parent = target.parent_path();
+  if (!parent.empty()) {
+    boost::system::error_code error;
+    fs::create_directories(parent, error);
+    if (!error && !fs::is_directory(parent, error) && !error)
+      error = SystemError(ENOTDIR);
+    if (error) {
+      ReportError(request, LaunchError(LaunchErrors::CANT_CREATE_DIRECTORY)
+                               .WithFile(target)
+                               .WithError(error));
+      return false;
+    }
+  }
+  return MoveIntoPlace(request);
+}
+
+bool FileDownloadClient::MoveIntoPlace(CefRefPtr<CefURLRequest> request) {
+  boost::system::error_code error;
+  fs::rename(tempPath, target, error);
+  if (error.value() == EXDEV) {
+    error = CopyToNewFile(tempPath, target);
+    if (!error)
+      fs::remove(tempPath, error);
+  }
+  if (!error)
+    return true;
+  ReportError(request, LaunchError(LaunchErrors::FAILED_TO_MOVE_DOWNLOAD)
+                           .WithError(error)
+                           .WithDetails("Attempting to move successful download to " +
+                                        target.string()));
+  return false;
+}
+
+void FileDownloadClient::DiscardTemporaryFile() {
+  writer = nullptr;
+  if (file)
+    file->Close();
+  file = nullptr;
+  RemoveTemporaryFile();
+}
+
+void FileDownloadClient::RemoveTemporaryFile() {
+  if (tempPath.empty())
+    return;
+  boost::system::error_code error;
+  fs::remove(tempPath, error);
+  if (error) {
+    LOG(ERROR) << "Couldn't delete temporary file " << tempPath
+               << " after error: " << error.message();
+  }
+}
+
+void FileDownloadClient::ReportError(CefRefPtr<CefURLRequest> request, LaunchError error) {
+  error.WithURL(request->GetRequest()->GetURL().ToString())
+      .WithFile(tempPath.empty() ? target : tempPath)
+      .WithDisplayName(displayName.ToString());
+  LOG(WARNING) << "Couldn't download " << target << ": " << error.code;
+  completed = true;
+  request->Cancel();
+  DiscardTemporaryFile();
+  errorCallback(this, error);
+}
+
+std::string FileDownloadClient::ErrorCodeToString(int code) {
+  if (const char* name = ErrorCodeName(code))
+    return "Request error " + std::to_string(code) + ": " + name;
+  return "UNKNOWN/" + std::to_string(code);
+}

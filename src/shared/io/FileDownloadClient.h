@@ -1,0 +1,91 @@
+#ifndef SHARED_IO_FILEDOWNLOADCLIENT_H_
+#define SHARED_IO_FILEDOWNLOADCLIENT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <boost/filesystem/path.hpp>
+#include <boost/optional.hpp>
+
+#include "include/cef_stream.h"
+#include "include/cef_urlrequest.h"
+#include "shared/game/LaunchError.h"
+#include "shared/io/ExclusiveFileWriteHandler.h"
+
+// Streams one download into a temporary file and, when the server answered
+// with a 2xx status and the optional validation passed, moves it to its
+// target. Reports exactly one outcome: the completion or the error. The
+// temporary file is removed after every outcome. Runs on the thread that
+// created the request (the IO thread).
+class FileDownloadClient : public CefURLRequestClient {
+ public:
+  using CompleteCallback = std::function<void(CefRefPtr<FileDownloadClient>)>;
+  using ProgressCallback = std::function<void(CefRefPtr<FileDownloadClient>, int64_t, int64_t)>;
+  using ErrorCallback = std::function<void(CefRefPtr<FileDownloadClient>, LaunchError)>;
+  using DataCallback = std::function<void(CefRefPtr<FileDownloadClient>, const void*, size_t)>;
+  using ValidateCallback =
+      std::function<boost::optional<LaunchError>(CefRefPtr<FileDownloadClient>)>;
+
+  // `completeCallback`, `progressCallback` and `errorCallback` must be set;
+  // `dataCallback` and `validateCallback` may be empty. `expectedSize` is 0
+  // when unknown.
+  FileDownloadClient(CompleteCallback completeCallback,
+                     ProgressCallback progressCallback,
+                     ErrorCallback errorCallback,
+                     DataCallback dataCallback,
+                     ValidateCallback validateCallback,
+                     CefString displayName,
+                     boost::filesystem::path target,
+                     uint64_t expectedSize);
+
+  void OnRequestComplete(CefRefPtr<CefURLRequest> request) override;
+  void OnUploadProgress(CefRefPtr<CefURLRequest> request, int64_t current, int64_t total) override;
+  void OnDownloadProgress(CefRefPtr<CefURLRequest> request,
+                          int64_t current,
+                          int64_t total) override;
+  void OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data, size_t length) override;
+  bool GetAuthCredentials(bool isProxy,
+                          const CefString& host,
+                          int port,
+                          const CefString& realm,
+                          const CefString& scheme,
+                          CefRefPtr<CefAuthCallback> callback) override;
+
+  // Finishes the client with a failure and cancels the request.
+  void ReportError(CefRefPtr<CefURLRequest> request, LaunchError error);
+
+  // The text of an engine network error code, for error details.
+  static std::string ErrorCodeToString(int code);
+
+ private:
+  // True when the temporary file is open; otherwise the failure was reported.
+  bool OpenTemporaryFile(CefRefPtr<CefURLRequest> request);
+  // True when every byte reached the disk; otherwise the failure was reported.
+  bool CloseTemporaryFile(CefRefPtr<CefURLRequest> request);
+  // True when the file is in place; otherwise the failure was reported.
+  bool PlaceDownload(CefRefPtr<CefURLRequest> request);
+  bool MoveIntoPlace(CefRefPtr<CefURLRequest> request);
+  void RemoveTemporaryFile();
+  // Closes and removes the temporary file; nothing will complete the client.
+  void DiscardTemporaryFile();
+
+  CompleteCallback completeCallback;
+  ProgressCallback progressCallback;
+  ErrorCallback errorCallback;
+  DataCallback dataCallback;
+  ValidateCallback validateCallback;
+  CefRefPtr<CefStreamWriter> writer;
+  CefRefPtr<ExclusiveFileWriteHandler> file;
+  CefString displayName;
+  boost::filesystem::path target;
+  boost::filesystem::path tempPath;
+  int64_t received = 0;
+  int64_t total;
+  bool completed = false;
+
+  IMPLEMENT_REFCOUNTING(FileDownloadClient);
+};
+
+#endif  // SHARED_IO_FILEDOWNLOADCLIENT_H_

@@ -1,0 +1,53 @@
+#include "shared/ui/Analytics.h"
+
+#include <thread>
+
+#include <boost/asio/io_service.hpp>
+#include <boost/asio/post.hpp>
+
+// The loop and its timer live as long as the canceller or a pending handler holds them, so
+// cancelling after the loop ended is harmless.
+struct Analytics::Repetition {
+  boost::asio::io_service loop;
+  boost::asio::deadline_timer timer{loop};
+  // Read by the handler before each payload, so no payload starts once the canceller returned,
+  // even when the timer fired just before the cancel reached the loop.
+  std::atomic<bool> cancelled{false};
+};
+
+void Analytics::PostEvent(AnalyticsEvents::Event /*event*/,
+                          CefRefPtr<CefDictionaryValue> /*properties*/,
+                          std::function<void(bool)> completion) {
+  if (completion) completion(true);
+}
+
+std::function<void()> Analytics::RepeatEvent(AnalyticsEvents::Event event,
+                                             boost::posix_time::time_duration interval,
+                                             Payload payload, bool immediate) {
+  auto repetition = std::make_shared<Repetition>();
+  repetition->timer.expires_from_now(immediate ? boost::posix_time::milliseconds(1) : interval);
+  repetition->timer.async_wait(
+      [this, repetition, event, interval, payload](const boost::system::error_code& error) {
+        EventInterval(error, repetition, event, interval, payload);
+      });
+  std::thread([repetition] { repetition->loop.run(); }).detach();
+
+  return [repetition] {
+    if (repetition->cancelled.exchange(true)) return;
+    // The timer belongs to the loop's thread; the cancel is handed to it there.
+    boost::asio::post(repetition->loop, [repetition] { repetition->timer.cancel(); });
+  };
+}
+
+void Analytics::EventInterval(const boost::system::error_code& error,
+                              std::shared_ptr<Repetition> repetition,
+                              AnalyticsEvents::Event event,
+                              boost::posix_time::time_duration interval, Payload payload) {
+  if (error || repetition->cancelled) return;
+  PostEvent(event, payload(), nullptr);
+  repetition->timer.expires_at(repetition->timer.expires_at() + interval);
+  repetition->timer.async_wait(
+      [this, repetition, event, interval, payload](const boost::system::error_code& next) {
+        EventInterval(next, repetition, event, interval, payload);
+      });
+}

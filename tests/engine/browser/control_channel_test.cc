@@ -1,0 +1,173 @@
+// The control channel acting as the user: file dialogs, window listing, dock click, close,
+// clipboard and quit.
+#include <atomic>
+#include <thread>
+
+#include "EngineSessionFixture.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "src/browser/headless_window.h"
+#include "src/control/clipboard_file.h"
+#include "support/engine/ControlClient.h"
+
+namespace {
+
+class RecordingDialogCallback : public CefRunFileDialogCallback {
+ public:
+  explicit RecordingDialogCallback(std::function<void(int, std::vector<std::string>)> done)
+      : done_(std::move(done)) {}
+
+  void OnFileDialogDismissed(int selected_accept_filter,
+                             const std::vector<CefString>& file_paths) override {
+    std::vector<std::string> paths;
+    for (const auto& path : file_paths) paths.push_back(path.ToString());
+    done_(selected_accept_filter, paths);
+  }
+
+ private:
+  std::function<void(int, std::vector<std::string>)> done_;
+  IMPLEMENT_REFCOUNTING(RecordingDialogCallback);
+};
+
+// Sends a command from a thread of its own, as an outside process would, and hands the reply
+// back to the UI thread.
+void SendFromOutside(const std::string& socket, const std::string& command,
+                     std::function<void(std::string)> done = nullptr) {
+  std::thread([socket, command, done] {
+    std::string reply = enginetest::SendControlCommand(socket, command);
+    if (done) CefPostTask(TID_UI, std::function<void()>([done, reply] { done(reply); }));
+  }).detach();
+}
+
+}  // namespace
+
+TEST_F(EngineSessionTest, ScriptedFileDialogsAnswerOneDialogPerBrowser) {
+  const std::string socket = folder_ + "/control";
+  setenv("TESSARION_CONTROL_SOCKET", socket.c_str(), 1);
+  std::vector<std::string> results;
+  std::string listing;
+  CefRefPtr<CefBrowser> browser;
+
+  auto run_dialog = [&](int mode, std::function<void(int, std::vector<std::string>)> done) {
+    browser->GetHost()->RunFileDialog(static_cast<CefBrowserHost::FileDialogMode>(mode), "Pick",
+                                      "/tmp/start", {"text/plain"}, 0,
+                                      new RecordingDialogCallback(done));
+  };
+  auto record = [&](const std::string& label, int filter, const std::vector<std::string>& paths) {
+    std::string text = label + " " + std::to_string(filter);
+    for (const auto& path : paths) text += " [" + path + "]";
+    results.push_back(text);
+  };
+
+  app_->on_context_initialized = [&] {
+    browser = CefBrowserHost::CreateBrowserSync(CefWindowInfo(), client_.get(), "",
+                                                CefBrowserSettings(), nullptr);
+    run_dialog(FILE_DIALOG_OPEN_MULTIPLE, [&](int filter, std::vector<std::string> paths) {
+      record("first", filter, paths);
+      // An answer given before the dialog opens waits for it.
+      SendFromOutside(socket, "dialog cancel", [&](std::string) {
+        run_dialog(FILE_DIALOG_SAVE, [&](int filter, std::vector<std::string> paths) {
+          record("third", filter, paths);
+          browser->GetHost()->CloseBrowser(false);
+        });
+      });
+    });
+    run_dialog(FILE_DIALOG_OPEN, [&](int filter, std::vector<std::string> paths) {
+      record("second", filter, paths);
+      SendFromOutside(socket, "windows", [&](std::string reply) {
+        listing = reply;
+        SendFromOutside(socket, "dialog 1 /tmp/a%20b /tmp/c");
+      });
+    });
+  };
+  client_->on_before_close = [&](CefRefPtr<CefBrowser>) {
+    browser = nullptr;
+    CefQuitMessageLoop();
+  };
+
+  Run();
+
+  EXPECT_EQ((std::vector<std::string>{"second 0", "first 1 [/tmp/a b] [/tmp/c]", "third 0"}),
+            results);
+  EXPECT_NE(std::string::npos, listing.find("\"dialogs\":[{")) << listing;
+  EXPECT_NE(std::string::npos, listing.find("\"mode\":1")) << listing;
+}
+
+TEST_F(EngineSessionTest, ControlChannelDrivesReopenCloseAndQuit) {
+  const std::string socket = folder_ + "/control";
+  setenv("TESSARION_CONTROL_SOCKET", socket.c_str(), 1);
+  std::vector<CefRefPtr<CefBrowser>> open;
+  std::vector<std::string> replies;
+  std::vector<int> ids;
+  int reopened = 0;
+  bool terminated = false;
+  ASSERT_TRUE(cefengine::WriteClipboardText("clip text"));
+
+  auto open_window = [&] {
+    CefWindowInfo info;
+    info.width = 600;
+    info.height = 600;
+    CefBrowserHost::CreateBrowser(info, client_.get(), "", CefBrowserSettings(), nullptr);
+  };
+  cefengine::ApplicationDelegate delegate;
+  delegate.reopen = [&] {
+    ++reopened;
+    open_window();
+  };
+  delegate.terminate = [&] {
+    terminated = true;
+    for (auto& browser : open) browser->GetHost()->CloseBrowser(false);
+  };
+  cefengine::SetApplicationDelegate(delegate);
+
+  app_->on_context_initialized = open_window;
+  client_->on_after_created = [&](CefRefPtr<CefBrowser> browser) {
+    open.push_back(browser);
+    ids.push_back(browser->GetIdentifier());
+    cefengine::HeadlessWindow* window =
+        cefengine::HeadlessWindow::FromHandle(browser->GetHost()->GetWindowHandle());
+    ASSERT_TRUE(window);
+    window->SetTitle("Window " + std::to_string(browser->GetIdentifier()));
+    window->Center();
+    if (open.size() == 1) {
+      SendFromOutside(socket, "reopen");
+      return;
+    }
+    SendFromOutside(socket, "windows", [&](std::string reply) {
+      replies.push_back(reply);
+      SendFromOutside(socket, "clipboard", [&](std::string reply) {
+        replies.push_back(reply);
+        SendFromOutside(socket, "close " + std::to_string(open.front()->GetIdentifier()));
+      });
+    });
+  };
+  client_->on_before_close = [&](CefRefPtr<CefBrowser> browser) {
+    for (auto it = open.begin(); it != open.end(); ++it) {
+      if ((*it)->IsSame(browser)) {
+        open.erase(it);
+        break;
+      }
+    }
+    if (open.size() == 1) {
+      SendFromOutside(socket, "bogus", [&](std::string reply) {
+        replies.push_back(reply);
+        SendFromOutside(socket, "quit");
+      });
+    }
+    if (open.empty()) CefQuitMessageLoop();
+  };
+
+  Run();
+  cefengine::SetApplicationDelegate(cefengine::ApplicationDelegate());
+
+  EXPECT_EQ(1, reopened);
+  EXPECT_TRUE(terminated);
+  ASSERT_EQ(3u, replies.size());
+  ASSERT_EQ(2u, ids.size());
+  for (int id : ids) {
+    EXPECT_NE(std::string::npos, replies[0].find("\"title\":\"Window " + std::to_string(id) + "\""))
+        << replies[0];
+  }
+  EXPECT_NE(std::string::npos, replies[0].find("\"x\":420")) << replies[0];
+  EXPECT_EQ("{\"ok\":true,\"text\":\"clip text\"}", replies[1]);
+  EXPECT_NE(std::string::npos, replies[2].find("\"ok\":false")) << replies[2];
+}

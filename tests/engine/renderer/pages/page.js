@@ -1,0 +1,1 @@
+console.log('external script ran before the inline one');

@@ -1,0 +1,62 @@
+#include "GameFixture.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include "src/base/log_settings.h"
+
+std::vector<PageEntry> LogEntriesSentTo(const RecordingBrowser& window) {
+  std::vector<PageEntry> entries;
+  for (const RecordingBrowser::Message& message : window.MessagesNamed("game_instance_log")) {
+    for (size_t i = 1; i < message.arguments->GetSize(); ++i) {
+      CefRefPtr<CefListValue> entry = message.arguments->GetList(i);
+      entries.push_back({std::stoll(entry->GetString(0).ToString()),
+                         entry->GetString(1).ToString(), entry->GetString(2).ToString(),
+                         entry->GetString(3).ToString(), entry->GetString(4).ToString(),
+                         entry->GetString(5).ToString()});
+    }
+  }
+  return entries;
+}
+
+void GameFixture::SetUp() {
+  // Every game line also goes to the engine log; only warnings and errors matter here.
+  cefengine::InitLogging("", LOGSEVERITY_WARNING);
+  dir = boost::filesystem::temp_directory_path() /
+        boost::filesystem::unique_path("game-%%%%-%%%%");
+  boost::filesystem::create_directories(dir);
+  analytics->enabled = false;
+  callbacks = std::make_shared<GameCallbacks>(11, page, reopenAfterClose, "1.12",
+                                              CefValue::Create());
+}
+
+void GameFixture::TearDown() {
+  callbacks.reset();
+  boost::filesystem::remove_all(dir);
+  cefengine::InitLogging("", LOGSEVERITY_DEFAULT);
+}
+
+void GameFixture::Play(bool xml) {
+  if (xml) callbacks->SetXMLLogging();
+  callbacks->OnReady(3, 0, 0);
+  callbacks->OnPlaying(process, analytics,
+                       [this](CefRefPtr<CefDictionaryValue> crashInfo, bool reopen) {
+                         closes.push_back({crashInfo, reopen});
+                       });
+}
+
+std::vector<PageEntry> GameFixture::Flush() {
+  if (!listening) {
+    callbacks->SetLogListener(logWindow);
+    listening = true;
+  }
+  callbacks->ProcessLogMessages();
+  return LogEntriesSentTo(*logWindow);
+}
+
+std::vector<RecordingBrowser::Message> GameFixture::Callbacks(const std::string& name) const {
+  std::vector<RecordingBrowser::Message> found;
+  for (const RecordingBrowser::Message& message : page->MessagesNamed("game_callback")) {
+    if (message.arguments->GetString(1).ToString() == name) found.push_back(message);
+  }
+  return found;
+}

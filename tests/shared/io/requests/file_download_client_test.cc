@@ -1,0 +1,352 @@
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include "shared/game/LaunchErrors.h"
+#include "shared/io/FileDownloadClient.h"
+#include "src/net/net_settings.h"
+#include "src/threads/scoped_test_engine_threads.h"
+#include "support/http/FakeURLRequest.h"
+#include "support/http/TestHttpServer.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+struct Outcome {
+  int completions = 0;
+  int errors = 0;
+  int progressCalls = 0;
+  std::string dataSeen;
+  boost::optional<LaunchError> error;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path.string(), std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+class FileDownloadClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / fs::unique_path("download-%%%%-%%%%");
+    served_ = root_ / "served";
+    temp_ = root_ / "tmp";
+    fs::create_directories(served_);
+    fs::create_directories(temp_);
+    const char* old = std::getenv("TMPDIR");
+    oldTmpdir_ = old ? old : "";
+    UseTemporaryDirectory(temp_);
+    server_ = std::make_unique<test::TestHttpServer>(served_);
+    server_->Start();
+    cefengine::NetworkTimeouts timeouts;
+    timeouts.stall_ms = 500;
+    cefengine::SetNetworkTimeouts(timeouts);
+  }
+  void TearDown() override {
+    server_->Stop();
+    cefengine::SetNetworkTimeouts(cefengine::NetworkTimeouts());
+    if (oldTmpdir_.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", oldTmpdir_.c_str(), 1);
+    fs::remove_all(root_);
+  }
+
+  static void UseTemporaryDirectory(const fs::path& directory) {
+    setenv("TMPDIR", directory.c_str(), 1);
+  }
+
+  void Serve(const std::string& name, const std::string& contents) {
+    std::ofstream(fs::path(served_ / name).string(), std::ios::binary) << contents;
+  }
+
+  CefRefPtr<FileDownloadClient> MakeClient(std::shared_ptr<Outcome> outcome,
+                                           std::shared_ptr<std::promise<void>> done,
+                                           const fs::path& target,
+                                           FileDownloadClient::ValidateCallback validate = {},
+                                           std::string displayName = "the file") {
+    return new FileDownloadClient(
+        [outcome, done](CefRefPtr<FileDownloadClient>) {
+          if (++outcome->completions == 1 && outcome->errors == 0)
+            done->set_value();
+        },
+        [outcome](CefRefPtr<FileDownloadClient>, int64_t, int64_t) { ++outcome->progressCalls; },
+        [outcome, done](CefRefPtr<FileDownloadClient>, LaunchError error) {
+          outcome->error = error;
+          if (++outcome->errors == 1 && outcome->completions == 0)
+            done->set_value();
+        },
+        [outcome](CefRefPtr<FileDownloadClient>, const void* data, size_t length) {
+          outcome->dataSeen.append(static_cast<const char*>(data), length);
+        },
+        validate, displayName, target, 0);
+  }
+
+  // Downloads `url` to `target` through the engine, as the launcher does.
+  Outcome Download(const std::string& url,
+                   const fs::path& target,
+                   FileDownloadClient::ValidateCallback validate = {}) {
+    auto outcome = std::make_shared<Outcome>();
+    auto done = std::make_shared<std::promise<void>>();
+    EXPECT_TRUE(threads_.RunAndWait(TID_IO, [&] {
+      CefRefPtr<CefRequest> request = CefRequest::Create();
+      request->SetURL(url);
+      request->SetMethod("GET");
+      CefURLRequest::Create(request, MakeClient(outcome, done, target, validate).get(), nullptr);
+    }));
+    EXPECT_EQ(std::future_status::ready,
+              done->get_future().wait_for(std::chrono::seconds(30)))
+        << url;
+    // The completion that a cancellation brings must not change the outcome.
+    threads_.Flush(TID_IO);
+    threads_.Flush(TID_IO);
+    return *outcome;
+  }
+
+  // Completes a client with an engine outcome no loopback server produces.
+  Outcome CompleteWith(CefRefPtr<test::FakeURLRequest> request, const fs::path& target) {
+    auto outcome = std::make_shared<Outcome>();
+    auto done = std::make_shared<std::promise<void>>();
+    EXPECT_TRUE(threads_.RunAndWait(TID_IO, [&] {
+      MakeClient(outcome, done, target, {}, "")->OnRequestComplete(request.get());
+    }));
+    return *outcome;
+  }
+
+  bool TemporaryDirectoryIsEmpty() const { return fs::is_empty(temp_); }
+
+  cefengine::ScopedTestEngineThreads threads_;
+  fs::path root_;
+  fs::path served_;
+  fs::path temp_;
+  std::string oldTmpdir_;
+  std::unique_ptr<test::TestHttpServer> server_;
+};
+
+TEST_F(FileDownloadClientTest, MovesASuccessfulDownloadIntoPlaceCreatingFolders) {
+  Serve("file.bin", "the contents");
+  const fs::path target = root_ / "out" / "deep" / "file.bin";
+  Outcome outcome = Download(server_->Url("/file.bin"), target);
+  EXPECT_EQ(1, outcome.completions);
+  EXPECT_EQ(0, outcome.errors);
+  EXPECT_GT(outcome.progressCalls, 0);
+  EXPECT_EQ("the contents", outcome.dataSeen);
+  EXPECT_EQ("the contents", ReadFile(target));
+  EXPECT_TRUE(TemporaryDirectoryIsEmpty());
+}
+
+TEST_F(FileDownloadClientTest, EmptyBodyGivesEmptyFile) {
+  Serve("empty", "");
+  const fs::path target = root_ / "out" / "empty";
+  Outcome outcome = Download(server_->Url("/empty"), target);
+  EXPECT_EQ(1, outcome.completions);
+  ASSERT_TRUE(fs::is_regular_file(target));
+  EXPECT_EQ(0u, fs::file_size(target));
+  EXPECT_TRUE(TemporaryDirectoryIsEmpty());
+}
+
+TEST_F(FileDownloadClientTest, FailuresOfTheRequestAreReportedOnceWithTheirDetails) {
+  struct Case {
+    std::string path;
+    std::string details;
+  } cases[] = {
+      {"/_test/status/404/Gone%20Fishing", "HTTP 404: Gone Fishing"},
+      {"/missing", "HTTP 404: Not Found"},
+      {"/_test/short/3000", "Request error -100: ERR_CONNECTION_CLOSED"},
+      {"/_test/reset/300000", "Request error -101: ERR_CONNECTION_RESET"},
+      {"/_test/stall/10", "Request error -7: ERR_TIMED_OUT"},
+  };
+  for (const auto& c : cases) {
+    const fs::path target = root_ / "out" / "file";
+    Outcome outcome = Download(server_->Url(c.path), target);
+    EXPECT_EQ(0, outcome.completions) << c.path;
+    ASSERT_EQ(1, outcome.errors) << c.path;
+    EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, outcome.error->code) << c.path;
+    EXPECT_EQ(c.details, outcome.error->details.value_or("")) << c.path;
+    EXPECT_EQ(server_->Url(c.path), outcome.error->url.value_or("")) << c.path;
+    EXPECT_EQ("the file", outcome.error->displayName.value_or("")) << c.path;
+    // A body arrived, so the error names the temporary file, which is gone.
+    ASSERT_TRUE(outcome.error->file) << c.path;
+    EXPECT_EQ(temp_, outcome.error->file->parent_path()) << c.path;
+    EXPECT_FALSE(fs::exists(target)) << c.path;
+    EXPECT_TRUE(TemporaryDirectoryIsEmpty()) << c.path;
+  }
+}
+
+TEST_F(FileDownloadClientTest, EngineOutcomesWithoutAResponse) {
+  const fs::path target = root_ / "out" / "file";
+  const std::string url = "http://unknown.host.test/file";
+
+  Outcome unresolved = CompleteWith(new test::FakeURLRequest(url, UR_FAILED, ERR_NAME_NOT_RESOLVED),
+                                    target);
+  ASSERT_EQ(1, unresolved.errors);
+  EXPECT_EQ("Request error -105: ERR_NAME_NOT_RESOLVED", unresolved.error->details.value_or(""));
+  EXPECT_EQ(url, unresolved.error->url.value_or(""));
+  // No body arrived: the error names the target, and an empty display name.
+  EXPECT_EQ(target, unresolved.error->file.value_or(""));
+  EXPECT_EQ("", unresolved.error->displayName.value_or("unset"));
+
+  Outcome unknown = CompleteWith(new test::FakeURLRequest(url, UR_UNKNOWN), target);
+  ASSERT_EQ(1, unknown.errors);
+  EXPECT_EQ("Request status is 0", unknown.error->details.value_or(""));
+
+  Outcome cancelled = CompleteWith(new test::FakeURLRequest(url, UR_CANCELED, ERR_ABORTED), target);
+  EXPECT_EQ(1, cancelled.completions);
+  EXPECT_EQ(0, cancelled.errors);
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(FileDownloadClientTest, ErrorCodeTexts) {
+  EXPECT_EQ("Request error -105: ERR_NAME_NOT_RESOLVED",
+            FileDownloadClient::ErrorCodeToString(ERR_NAME_NOT_RESOLVED));
+  EXPECT_EQ("Request error 0: ERR_NONE", FileDownloadClient::ErrorCodeToString(0));
+  EXPECT_EQ("Request error -213: ERR_CERT_END", FileDownloadClient::ErrorCodeToString(-213));
+  EXPECT_EQ("UNKNOWN/-1", FileDownloadClient::ErrorCodeToString(-1));
+  EXPECT_EQ("UNKNOWN/-208", FileDownloadClient::ErrorCodeToString(-208));
+  EXPECT_EQ("UNKNOWN/7", FileDownloadClient::ErrorCodeToString(7));
+}
+
+TEST_F(FileDownloadClientTest, FailedValidationLeavesTheTargetUntouched) {
+  Serve("file.bin", "new contents");
+  const fs::path target = root_ / "file.bin";
+  std::ofstream(target.string()) << "old contents";
+  Outcome outcome = Download(server_->Url("/file.bin"), target, [](CefRefPtr<FileDownloadClient>) {
+    return boost::make_optional(LaunchError(LaunchErrors::DOWNLOAD_HASH_MISMATCH)
+                                    .WithURL("replaced")
+                                    .WithDisplayName("replaced"));
+  });
+  ASSERT_EQ(1, outcome.errors);
+  EXPECT_EQ(0, outcome.completions);
+  EXPECT_EQ(LaunchErrors::DOWNLOAD_HASH_MISMATCH, outcome.error->code);
+  EXPECT_EQ(server_->Url("/file.bin"), outcome.error->url.value_or(""));
+  EXPECT_EQ("the file", outcome.error->displayName.value_or(""));
+  EXPECT_EQ(temp_, outcome.error->file.value_or("").parent_path());
+  EXPECT_EQ("old contents", ReadFile(target));
+  EXPECT_TRUE(TemporaryDirectoryIsEmpty());
+}
+
+TEST_F(FileDownloadClientTest, PlacingFailuresNameTheirCause) {
+  Serve("file.bin", "contents");
+  const fs::path blocker = root_ / "blocker";
+  std::ofstream(blocker.string()) << "a file where a folder should be";
+  Outcome noFolder = Download(server_->Url("/file.bin"), blocker / "file.bin");
+  ASSERT_EQ(1, noFolder.errors);
+  EXPECT_EQ(LaunchErrors::CANT_CREATE_DIRECTORY, noFolder.error->code);
+  EXPECT_TRUE(noFolder.error->HasSystemError());
+
+  const fs::path occupied = root_ / "occupied";
+  fs::create_directories(occupied / "inside");
+  Outcome noMove = Download(server_->Url("/file.bin"), occupied);
+  ASSERT_EQ(1, noMove.errors);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_MOVE_DOWNLOAD, noMove.error->code);
+  EXPECT_EQ("Attempting to move successful download to " + occupied.string(),
+            noMove.error->details.value_or(""));
+  EXPECT_TRUE(noMove.error->HasSystemError());
+  EXPECT_TRUE(TemporaryDirectoryIsEmpty());
+}
+
+TEST_F(FileDownloadClientTest, TemporaryFileProblemsFailToStart) {
+  Serve("file.bin", "contents");
+  const fs::path target = root_ / "file.bin";
+
+  UseTemporaryDirectory(root_ / "no-such-folder");
+  Outcome noDirectory = Download(server_->Url("/file.bin"), target);
+  ASSERT_EQ(1, noDirectory.errors);
+  EXPECT_EQ(0, noDirectory.completions);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, noDirectory.error->code);
+  EXPECT_EQ("Couldn't get a temporary directory", noDirectory.error->details.value_or(""));
+
+  // Not even root may create files here.
+  UseTemporaryDirectory("/proc/self");
+  Outcome cannotOpen = Download(server_->Url("/file.bin"), target);
+  ASSERT_EQ(1, cannotOpen.errors);
+  EXPECT_EQ(0, cannotOpen.completions);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, cannotOpen.error->code);
+  EXPECT_EQ("Couldn't open temporary file for download", cannotOpen.error->details.value_or(""));
+  EXPECT_TRUE(cannotOpen.error->HasSystemError());
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(FileDownloadClientTest, TemporaryFileIsPrivateAndNeverFollowsALink) {
+  // Whatever name the client picks, it creates the file itself.
+  Serve("file.bin", "contents");
+  const fs::path target = root_ / "file.bin";
+  Outcome outcome = Download(server_->Url("/file.bin"), target);
+  ASSERT_EQ(1, outcome.completions);
+  EXPECT_EQ(fs::owner_read | fs::owner_write, fs::status(target).permissions());
+
+  boost::system::error_code error;
+  const fs::path victim = root_ / "victim";
+  std::ofstream(victim.string()) << "precious";
+  const fs::path link = temp_ / "link";
+  fs::create_symlink(victim, link);
+  EXPECT_FALSE(ExclusiveFileWriteHandler::Create(link, error));
+  EXPECT_EQ(EEXIST, error.value());
+  EXPECT_EQ("precious", ReadFile(victim));
+}
+
+TEST_F(FileDownloadClientTest, AChunkThatCannotBeWrittenFailsTheDownload) {
+  // The file size limit makes writes beyond it fail, as a full disk would.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const fs::path target = root_ / "big.bin";
+  Outcome outcome = Download(server_->Url("/_test/bytes/1048576"), target);
+  setrlimit(RLIMIT_FSIZE, &old);
+
+  ASSERT_EQ(1, outcome.errors);
+  EXPECT_EQ(0, outcome.completions);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, outcome.error->code);
+  EXPECT_EQ(EFBIG, outcome.error->systemError.value());
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(TemporaryDirectoryIsEmpty());
+}
+
+TEST_F(FileDownloadClientTest, AcrossVolumesTheFileIsCopiedButNeverOverwrites) {
+  boost::system::error_code error;
+  const fs::path shm = "/dev/shm";
+  if (!fs::is_directory(shm, error))
+    GTEST_SKIP() << "no /dev/shm";
+  const fs::path otherVolume = shm / fs::unique_path("download-tmp-%%%%-%%%%");
+  fs::create_directories(otherVolume);
+  UseTemporaryDirectory(otherVolume);
+  Serve("file.bin", "copied contents");
+
+  const fs::path target = root_ / "file.bin";
+  Outcome copied = Download(server_->Url("/file.bin"), target);
+  EXPECT_EQ(1, copied.completions) << (copied.error ? copied.error->ToString() : "");
+  EXPECT_EQ("copied contents", ReadFile(target));
+  EXPECT_TRUE(fs::is_empty(otherVolume));
+
+  Outcome refused = Download(server_->Url("/file.bin"), target);
+  ASSERT_EQ(1, refused.errors);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_MOVE_DOWNLOAD, refused.error->code);
+  EXPECT_EQ("copied contents", ReadFile(target));
+  EXPECT_TRUE(fs::is_empty(otherVolume));
+  fs::remove_all(otherVolume);
+
+  // On the same volume an existing target is replaced.
+  UseTemporaryDirectory(temp_);
+  Serve("file.bin", "replacement");
+  Outcome replaced = Download(server_->Url("/file.bin"), target);
+  EXPECT_EQ(1, replaced.completions);
+  EXPECT_EQ("replacement", ReadFile(target));
+}
+
+}  // namespace

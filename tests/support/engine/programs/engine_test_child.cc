@@ -1,0 +1,134 @@
+// A small renderer program on the engine layer, standing in for the renderhost in the
+// engine's tests. It answers the messages the tests send:
+//   "echo" [values...]   -> "echo_reply" with the same values
+//   "burst" [count]      -> "burst_item" [i] for i < count from a worker thread while the
+//                           render thread holds a lock, then "burst_done"
+//   "document"           -> "document_url" [url of the main frame]
+//   "origin_check" [source origin, target url] -> "origin_result" [allowed]
+//   "crash"              -> the process aborts
+// and reports itself once with "child_ready" [browser id, extra info, webkit initialised,
+// command line, pid, inherited descriptors, custom scheme registered].
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_app.h"
+#include "include/cef_command_line.h"
+#include "src/child/page_link.h"
+
+namespace {
+
+std::vector<int> g_inherited_fds;
+
+std::vector<int> OpenDescriptors() {
+  std::vector<int> fds;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return fds;
+  int own = dirfd(dir);
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    int fd = std::atoi(entry->d_name);
+    if (fd != own) fds.push_back(fd);
+  }
+  closedir(dir);
+  return fds;
+}
+
+class TestChildApp : public CefApp, public CefRenderProcessHandler {
+ public:
+  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
+
+  void OnRegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar> registrar) override {
+    scheme_registered_ = registrar->AddCustomScheme("testapp", true, false, false);
+  }
+
+  void OnRenderThreadCreated(CefRefPtr<CefListValue> extra_info) override {
+    extra_info_ = extra_info->Copy();
+  }
+
+  void OnWebKitInitialized() override { webkit_initialized_ = true; }
+
+  void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override {
+    LOG(INFO) << "Test child ready for browser " << browser->GetIdentifier();
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("child_ready");
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    args->SetInt(0, browser->GetIdentifier());
+    args->SetList(1, extra_info_ ? extra_info_ : CefListValue::Create());
+    args->SetBool(2, webkit_initialized_);
+    args->SetString(3, CefCommandLine::GetGlobalCommandLine()->GetCommandLineString());
+    args->SetInt(4, getpid());
+    CefRefPtr<CefListValue> fds = CefListValue::Create();
+    for (size_t i = 0; i < g_inherited_fds.size(); ++i) fds->SetInt(i, g_inherited_fds[i]);
+    args->SetList(5, fds);
+    args->SetBool(6, scheme_registered_);
+    browser->SendProcessMessage(PID_BROWSER, message);
+  }
+
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId /*source_process*/,
+                                CefRefPtr<CefProcessMessage> message) override {
+    const std::string name = message->GetName();
+    if (name == "echo") {
+      CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create("echo_reply");
+      CefRefPtr<CefListValue> args = message->GetArgumentList();
+      for (size_t i = 0; i < args->GetSize(); ++i)
+        reply->GetArgumentList()->SetValue(i, args->GetValue(i));
+      browser->SendProcessMessage(PID_BROWSER, reply);
+      return true;
+    }
+    if (name == "burst") {
+      int count = message->GetArgumentList()->GetInt(0);
+      std::mutex lock;
+      // The render thread holds a lock the whole time; sending must not need it.
+      std::lock_guard<std::mutex> guard(lock);
+      std::thread worker([browser, count] {
+        for (int i = 0; i < count; ++i) {
+          CefRefPtr<CefProcessMessage> item = CefProcessMessage::Create("burst_item");
+          item->GetArgumentList()->SetInt(0, i);
+          browser->SendProcessMessage(PID_BROWSER, item);
+        }
+      });
+      worker.join();
+      browser->SendProcessMessage(PID_BROWSER, CefProcessMessage::Create("burst_done"));
+      return true;
+    }
+    if (name == "document") {
+      CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create("document_url");
+      reply->GetArgumentList()->SetString(0, browser->GetMainFrame()->GetURL());
+      browser->SendProcessMessage(PID_BROWSER, reply);
+      return true;
+    }
+    if (name == "origin_check") {
+      CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create("origin_result");
+      reply->GetArgumentList()->SetBool(
+          0, cefengine::PageIsCrossOriginAllowed(message->GetArgumentList()->GetString(0),
+                                                 message->GetArgumentList()->GetString(1)));
+      browser->SendProcessMessage(PID_BROWSER, reply);
+      return true;
+    }
+    if (name == "crash") std::abort();
+    return false;
+  }
+
+ private:
+  CefRefPtr<CefListValue> extra_info_;
+  bool webkit_initialized_ = false;
+  bool scheme_registered_ = false;
+
+  IMPLEMENT_REFCOUNTING(TestChildApp);
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_inherited_fds = OpenDescriptors();
+  CefMainArgs args(argc, argv);
+  CefRefPtr<TestChildApp> app = new TestChildApp();
+  int exit_code = CefExecuteProcess(args, app.get(), nullptr);
+  return exit_code < 0 ? 2 : exit_code;
+}
