@@ -39,7 +39,7 @@ class CefRequestHandler : public virtual CefBase {
     return false;
   }
 
-  // IO thread, first step of every resource request. |request| may be changed here.
+  // IO thread, first step of every resource request of the browser. |request| is read-only.
   virtual ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser> /*browser*/,
                                            CefRefPtr<CefFrame> /*frame*/,
                                            CefRefPtr<CefRequest> /*request*/,

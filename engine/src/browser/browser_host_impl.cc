@@ -53,7 +53,7 @@ CefRefPtr<BrowserHostImpl> BrowserHostImpl::Create(const CefWindowInfo& window_i
   if (!request_context) request_context = CefRequestContext::GetGlobalContext();
   CefRefPtr<BrowserHostImpl> browser =
       new BrowserHostImpl(BrowserProcess::NextBrowserId(), client, request_context);
-  browser->window_ = HeadlessWindowRegistry::Open(browser->identifier_, window_info);
+  browser->window_ = HeadlessWindowRegistry::Open(browser->GetIdentifier(), window_info);
   browser->StartRenderer();
   BrowserProcess::AddBrowser(browser);
   if (client) {
@@ -66,19 +66,20 @@ CefRefPtr<BrowserHostImpl> BrowserHostImpl::Create(const CefWindowInfo& window_i
 
 BrowserHostImpl::BrowserHostImpl(int identifier, CefRefPtr<CefClient> client,
                                  CefRefPtr<CefRequestContext> request_context)
-    : identifier_(identifier), client_(client), request_context_(request_context) {
+    : SingleFrameBrowser(identifier), client_(client), request_context_(request_context) {
   main_frame_ = new BrowserFrameImpl(this);
+  SetMainFrame(main_frame_.get());
 }
 
 void BrowserHostImpl::StartRenderer() {
   CefRefPtr<CefListValue> extra_info = CefListValue::Create();
-  std::vector<std::string> argv = BrowserProcess::RendererArgv(identifier_, extra_info);
+  std::vector<std::string> argv = BrowserProcess::RendererArgv(GetIdentifier(), extra_info);
   CefRefPtr<CefListValue> init = CefListValue::Create();
   init->SetInt(0, kFrameInit);
-  init->SetInt(1, identifier_);
+  init->SetInt(1, GetIdentifier());
   init->SetList(2, extra_info);
   init->SetList(3, OriginWhitelist::ToListValue(BrowserOriginWhitelist().Entries()));
-  const int id = identifier_;
+  const int id = GetIdentifier();
   renderer_ = RendererHost::Launch(
       id, argv, init,
       [id](CefRefPtr<CefListValue> frame) {
@@ -107,33 +108,22 @@ bool BrowserHostImpl::CanGoBack() {
   return history_index_ > 0;
 }
 
-void BrowserHostImpl::GoBack() {
-  std::string url;
-  int target;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (history_index_ <= 0) return;
-    target = history_index_ - 1;
-    url = history_[target];
-  }
-  CefRefPtr<BrowserHostImpl> self = this;
-  RunOnUI([self, url, target] {
-    self->NavigateOnUIThread(url, PageNavigationKind::kBackForward, target);
-  });
-}
+void BrowserHostImpl::GoBack() { GoToHistoryOffset(-1); }
 
 bool BrowserHostImpl::CanGoForward() {
   std::lock_guard<std::mutex> guard(lock_);
   return history_index_ + 1 < static_cast<int>(history_.size());
 }
 
-void BrowserHostImpl::GoForward() {
+void BrowserHostImpl::GoForward() { GoToHistoryOffset(1); }
+
+void BrowserHostImpl::GoToHistoryOffset(int offset) {
   std::string url;
   int target;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (history_index_ + 1 >= static_cast<int>(history_.size())) return;
-    target = history_index_ + 1;
+    target = history_index_ + offset;
+    if (target < 0 || target >= static_cast<int>(history_.size())) return;
     url = history_[target];
   }
   CefRefPtr<BrowserHostImpl> self = this;
@@ -159,33 +149,9 @@ void BrowserHostImpl::StopLoad() {
   RunOnUI([self] { self->AbortPendingLoad(); });
 }
 
-bool BrowserHostImpl::IsSame(CefRefPtr<CefBrowser> that) {
-  return that && that->GetIdentifier() == identifier_;
-}
-
 bool BrowserHostImpl::HasDocument() {
   std::lock_guard<std::mutex> guard(lock_);
   return has_document_;
-}
-
-CefRefPtr<CefFrame> BrowserHostImpl::GetMainFrame() { return main_frame_.get(); }
-
-CefRefPtr<CefFrame> BrowserHostImpl::GetFocusedFrame() { return main_frame_.get(); }
-
-CefRefPtr<CefFrame> BrowserHostImpl::GetFrame(int64 identifier) {
-  return identifier == main_frame_->GetIdentifier() ? main_frame_.get() : nullptr;
-}
-
-CefRefPtr<CefFrame> BrowserHostImpl::GetFrame(const CefString& name) {
-  return name.empty() ? main_frame_.get() : nullptr;
-}
-
-void BrowserHostImpl::GetFrameIdentifiers(std::vector<int64>& identifiers) {
-  identifiers.assign(1, main_frame_->GetIdentifier());
-}
-
-void BrowserHostImpl::GetFrameNames(std::vector<CefString>& names) {
-  names.assign(1, CefString());
 }
 
 bool BrowserHostImpl::SendProcessMessage(CefProcessId target_process,
@@ -222,7 +188,7 @@ void BrowserHostImpl::AbandonForShutdown() {
   }
   HeadlessWindowRegistry::Close(window_);
   if (renderer_) renderer_->RequestClose();
-  BrowserProcess::RemoveBrowser(identifier_);
+  BrowserProcess::RemoveBrowser(GetIdentifier());
   main_frame_->Detach();
 }
 
@@ -234,14 +200,14 @@ void BrowserHostImpl::FinishClose() {
     load_pending_ = false;
     loading_ = false;
   }
-  FileDialogProvider::CancelDialogOf(identifier_);
+  FileDialogProvider::CancelDialogOf(GetIdentifier());
   HeadlessWindowRegistry::Close(window_);
   if (renderer_) renderer_->RequestClose();
   if (client_) {
     if (CefRefPtr<CefLifeSpanHandler> handler = client_->GetLifeSpanHandler())
       handler->OnBeforeClose(this);
   }
-  BrowserProcess::RemoveBrowser(identifier_);
+  BrowserProcess::RemoveBrowser(GetIdentifier());
   main_frame_->Detach();
 }
 
@@ -280,7 +246,7 @@ void BrowserHostImpl::RunFileDialog(FileDialogMode mode, const CefString& title,
   std::vector<CefString> filters = accept_filters;
   RunOnUI([self, mode, title, default_file_path, filters, selected_accept_filter, callback] {
     FileDialogInfo info;
-    info.browser_id = self->identifier_;
+    info.browser_id = self->GetIdentifier();
     info.mode = mode;
     info.title = title.ToString();
     info.default_path = default_file_path.ToString();
@@ -648,7 +614,7 @@ void BrowserHostImpl::OnRendererGone(cef_termination_status_t status) {
   CEF_REQUIRE_UI_THREAD();
   if (IsClosed() || renderer_gone_) return;
   renderer_gone_ = true;
-  LOG(ERROR) << "The renderer of browser " << identifier_ << " is gone; its messages are dropped";
+  LOG(ERROR) << "The renderer of browser " << GetIdentifier() << " is gone; its messages are dropped";
   if (CefRefPtr<CefRequestHandler> handler = client_ ? client_->GetRequestHandler() : nullptr)
     handler->OnRenderProcessTerminated(this, status);
   int document_number;

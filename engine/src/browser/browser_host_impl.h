@@ -12,6 +12,7 @@
 #include "include/cef_client.h"
 #include "src/browser/browser_frame_impl.h"
 #include "src/browser/renderer_host.h"
+#include "src/browser/single_frame_browser.h"
 #include "src/child/page_link.h"
 #include "src/resources/resource_loader.h"
 
@@ -29,7 +30,7 @@ struct FindState {
   bool selection_cleared = false;
 };
 
-class BrowserHostImpl : public CefBrowser, public CefBrowserHost {
+class BrowserHostImpl : public SingleFrameBrowser, public CefBrowserHost {
  public:
   // UI thread. Opens the window, starts the renderer, reports OnAfterCreated and starts
   // loading |url| when it is not empty.
@@ -48,17 +49,7 @@ class BrowserHostImpl : public CefBrowser, public CefBrowserHost {
   void Reload() override;
   void ReloadIgnoreCache() override;
   void StopLoad() override;
-  int GetIdentifier() override { return identifier_; }
-  bool IsSame(CefRefPtr<CefBrowser> that) override;
-  bool IsPopup() override { return false; }
   bool HasDocument() override;
-  CefRefPtr<CefFrame> GetMainFrame() override;
-  CefRefPtr<CefFrame> GetFocusedFrame() override;
-  CefRefPtr<CefFrame> GetFrame(int64 identifier) override;
-  CefRefPtr<CefFrame> GetFrame(const CefString& name) override;
-  size_t GetFrameCount() override { return 1; }
-  void GetFrameIdentifiers(std::vector<int64>& identifiers) override;
-  void GetFrameNames(std::vector<CefString>& names) override;
   bool SendProcessMessage(CefProcessId target_process,
                           CefRefPtr<CefProcessMessage> message) override;
 
@@ -103,6 +94,7 @@ class BrowserHostImpl : public CefBrowser, public CefBrowserHost {
                   CefRefPtr<CefRequestContext> request_context);
 
   void StartRenderer();
+  void GoToHistoryOffset(int offset);
   void NavigateOnUIThread(const std::string& url, PageNavigationKind kind, int history_target);
   void AbortPendingLoad();
   void OnMainFrameLoaded(int sequence, const LoadResult& result);
@@ -119,7 +111,6 @@ class BrowserHostImpl : public CefBrowser, public CefBrowserHost {
   void OpenPopup(const std::string& url, const std::string& frame_name);
   void DeliverProcessMessage(CefRefPtr<CefListValue> frame);
 
-  const int identifier_;
   const CefRefPtr<CefClient> client_;
   const CefRefPtr<CefRequestContext> request_context_;
   CefRefPtr<BrowserFrameImpl> main_frame_;

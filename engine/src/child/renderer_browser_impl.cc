@@ -1,14 +1,14 @@
 #include "src/child/renderer_browser_impl.h"
 
+#include "src/child/page_link.h"
 #include "src/child/renderer_client.h"
-#include "src/child/renderer_frame_impl.h"
 #include "src/ipc/process_message_impl.h"
 #include "src/ipc/wire_frames.h"
 
 namespace cefengine {
 
-RendererBrowserImpl::RendererBrowserImpl(int identifier) : identifier_(identifier) {
-  main_frame_ = new RendererFrameImpl(this);
+RendererBrowserImpl::RendererBrowserImpl(int identifier) : SingleFrameBrowser(identifier) {
+  SetMainFrame(new RendererFrameImpl(this));
 }
 
 void RendererBrowserImpl::SetDocument(const std::string& url) {
@@ -27,39 +27,21 @@ bool RendererBrowserImpl::IsDetached() {
   return detached_;
 }
 
-void RendererBrowserImpl::GoBack() { PageNavigate(identifier_, GetURL(), PageNavigationKind::kBackForward); }
-
-void RendererBrowserImpl::GoForward() {
-  PageNavigate(identifier_, GetURL(), PageNavigationKind::kBackForward);
+void RendererBrowserImpl::GoBack() {
+  PageNavigate(GetIdentifier(), GetURL(), PageNavigationKind::kBackForward);
 }
 
-void RendererBrowserImpl::Reload() { PageNavigate(identifier_, GetURL(), PageNavigationKind::kReload); }
+void RendererBrowserImpl::GoForward() {
+  PageNavigate(GetIdentifier(), GetURL(), PageNavigationKind::kBackForward);
+}
 
-bool RendererBrowserImpl::IsSame(CefRefPtr<CefBrowser> that) {
-  return that && that->GetIdentifier() == identifier_;
+void RendererBrowserImpl::Reload() {
+  PageNavigate(GetIdentifier(), GetURL(), PageNavigationKind::kReload);
 }
 
 bool RendererBrowserImpl::HasDocument() {
   std::lock_guard<std::mutex> guard(lock_);
   return has_document_;
-}
-
-CefRefPtr<CefFrame> RendererBrowserImpl::GetMainFrame() { return main_frame_.get(); }
-
-CefRefPtr<CefFrame> RendererBrowserImpl::GetFrame(int64 identifier) {
-  return identifier == identifier_ ? main_frame_.get() : nullptr;
-}
-
-CefRefPtr<CefFrame> RendererBrowserImpl::GetFrame(const CefString& name) {
-  return name.empty() ? main_frame_.get() : nullptr;
-}
-
-void RendererBrowserImpl::GetFrameIdentifiers(std::vector<int64>& identifiers) {
-  identifiers.assign(1, identifier_);
-}
-
-void RendererBrowserImpl::GetFrameNames(std::vector<CefString>& names) {
-  names.assign(1, CefString());
 }
 
 bool RendererBrowserImpl::SendProcessMessage(CefProcessId target_process,

@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 constexpr long kReadBufferSize = 64 * 1024;
 constexpr long kMaxRedirects = 20;
+constexpr int64_t kMaxHeldBody = 64 * 1024;
 
 std::string Trimmed(const char* data, size_t length) {
   return boost::trim_copy(std::string(data, length));
@@ -63,13 +64,14 @@ void Transfer::Run(CURL* easy, CURLSH* share) {
   }
   if (result != CURLE_OK) {
     cef_errorcode_t error = ErrorFor(easy, result);
-    // A response that started is still shown to the client with the failure.
-    if (response_.status > 0)
-      SendResponseOnce();
+    // A response that started is still shown to the client with the failure,
+    // and what arrived of its body.
+    if (response_.status > 0 && SendResponseOnce())
+      DeliverHeld();
     Complete(UR_FAILED, error);
     return;
   }
-  if (!SendResponseOnce()) {
+  if (!SendResponseOnce() || !DeliverHeld()) {
     Complete(UR_CANCELED, ERR_ABORTED);
     return;
   }
@@ -182,17 +184,37 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
     return CURL_WRITEFUNC_ERROR;
   if (length == 0)
     return 0;
-  if (!transfer->control_->WaitForRoom(kMaxQueuedBytes))
-    return CURL_WRITEFUNC_ERROR;
   transfer->last_activity_ = std::chrono::steady_clock::now();
-  transfer->received_ += static_cast<int64_t>(length);
-  transfer->control_->AddQueued(length);
-  if (!transfer->delegate_->OnTransferData(std::string(data, length), transfer->received_,
-                                           transfer->response_.content_length)) {
-    transfer->receiver_gone_ = true;
-    return CURL_WRITEFUNC_ERROR;
+  const int64_t announced = transfer->response_.content_length;
+  if (announced >= 0 && announced <= kMaxHeldBody &&
+      static_cast<int64_t>(transfer->held_.size() + length) <= announced) {
+    transfer->held_.append(data, length);
+    return length;
   }
+  if (!transfer->DeliverHeld() || !transfer->Deliver(std::string(data, length)))
+    return CURL_WRITEFUNC_ERROR;
   return length;
+}
+
+bool Transfer::Deliver(std::string chunk) {
+  if (!control_->WaitForRoom(kMaxQueuedBytes))
+    return false;
+  last_activity_ = std::chrono::steady_clock::now();
+  received_ += static_cast<int64_t>(chunk.size());
+  control_->AddQueued(chunk.size());
+  if (!delegate_->OnTransferData(std::move(chunk), received_, response_.content_length)) {
+    receiver_gone_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool Transfer::DeliverHeld() {
+  if (held_.empty())
+    return true;
+  std::string held;
+  held.swap(held_);
+  return Deliver(std::move(held));
 }
 
 int Transfer::OnProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {

@@ -71,6 +71,8 @@ class Transfer {
   bool CheckUrl(cef_errorcode_t& error);
   void Configure(CURL* easy, CURLSH* share, curl_slist* headers);
   bool SendResponseOnce();
+  bool Deliver(std::string chunk);
+  bool DeliverHeld();
   cef_errorcode_t ErrorFor(CURL* easy, CURLcode result);
   void Complete(cef_urlrequest_status_t status, cef_errorcode_t error);
 
@@ -81,6 +83,9 @@ class Transfer {
   TransferResponse response_;
   bool response_sent_ = false;
   int64_t received_ = 0;
+  // A small body of announced length goes to the client in one piece with
+  // the completion, which saves the client's thread a wake-up per file.
+  std::string held_;
   bool stalled_ = false;
   bool receiver_gone_ = false;
   bool connected_ = false;

@@ -102,9 +102,10 @@ TranslatedExtension TranslateNativeDeclarations(const std::u16string& code,
     bool at_word_start = i == 0 || !IsIdentifierPart(code[i - 1]);
     Declaration declaration;
     if (at_word_start && MatchDeclaration(scan, code, i, &declaration)) {
-      // A function declaration is hoisted like the native binding it stands for.
+      // A function declaration is hoisted like the native binding it stands for; the call
+      // passes its receiver and arguments on without built-ins that a page could replace.
       result.code += u"function " + declaration.name + u"() { return " + holder + u"." +
-                     declaration.name + u".apply(this, arguments); }";
+                     declaration.name + u"(this, arguments); }";
       result.code.append(std::count(code.begin() + i, code.begin() + declaration.end, u'\n'),
                          u'\n');
       if (std::find(result.native_names.begin(), result.native_names.end(), declaration.name) ==

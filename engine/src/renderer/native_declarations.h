@@ -1,5 +1,6 @@
 // Translates the `native function NAME(...);` declarations of extension code into ordinary
-// function declarations that forward every call to a holder object of native functions.
+// function declarations that forward every call, as (receiver, arguments object), to a
+// holder object of native functions.
 #ifndef CEF_SRC_RENDERER_NATIVE_DECLARATIONS_H_
 #define CEF_SRC_RENDERER_NATIVE_DECLARATIONS_H_
 

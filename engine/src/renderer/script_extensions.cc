@@ -55,7 +55,8 @@ void InstallNatives(V8ContextCore* core, const Extension& extension) {
   for (const auto& name : extension.translated.native_names) {
     ScriptString key(name);
     JSObjectSetProperty(ctx, natives, key.get(),
-                        V8NativeFunction::Create(core, CefString(name), extension.handler),
+                        V8NativeFunction::Create(core, CefString(name), extension.handler,
+                                                 V8NativeFunction::Arguments::kForwarded),
                         kHidden, nullptr);
   }
   ScriptString holder(extension.holder);

@@ -16,7 +16,20 @@ namespace {
 struct NativeFunctionData {
   CefString name;
   CefRefPtr<CefV8Handler> handler;
+  V8NativeFunction::Arguments arguments;
 };
+
+CefV8ValueList ForwardedArguments(CefRefPtr<V8ContextCore> core, JSContextRef ctx,
+                                  JSValueRef list) {
+  CefV8ValueList values;
+  if (!list || !JSValueIsObject(ctx, list)) return values;
+  JSObjectRef object = JSValueToObject(ctx, list, nullptr);
+  double length = JSValueToNumber(ctx, GetScriptProperty(ctx, object, "length"), nullptr);
+  for (unsigned i = 0; i < length && i < 65536; ++i) {
+    values.push_back(V8ValueImpl::Wrap(core, JSObjectGetPropertyAtIndex(ctx, object, i, nullptr)));
+  }
+  return values;
+}
 
 JSValueRef CallHandler(JSContextRef ctx, JSObjectRef function, JSObjectRef receiver,
                        size_t argument_count, const JSValueRef arguments[],
@@ -27,12 +40,16 @@ JSValueRef CallHandler(JSContextRef ctx, JSObjectRef function, JSObjectRef recei
 
   ScopedCurrentContext current(core);
   CefV8ValueList values;
-  values.reserve(argument_count);
-  for (size_t i = 0; i < argument_count; ++i) {
-    values.push_back(V8ValueImpl::Wrap(core, arguments[i]));
+  JSValueRef this_value = receiver ? JSValueRef(receiver) : JSValueMakeUndefined(ctx);
+  if (data->arguments == V8NativeFunction::Arguments::kForwarded) {
+    this_value = argument_count > 0 ? arguments[0] : JSValueMakeUndefined(ctx);
+    values = ForwardedArguments(core, ctx, argument_count > 1 ? arguments[1] : nullptr);
+  } else {
+    for (size_t i = 0; i < argument_count; ++i) {
+      values.push_back(V8ValueImpl::Wrap(core, arguments[i]));
+    }
   }
-  CefRefPtr<CefV8Value> object =
-      V8ValueImpl::Wrap(core, receiver ? JSValueRef(receiver) : JSValueMakeUndefined(ctx));
+  CefRefPtr<CefV8Value> object = V8ValueImpl::Wrap(core, this_value);
   CefRefPtr<CefV8Value> retval;
   CefString exception_text;
   CefRefPtr<CefV8Handler> handler = data->handler;
@@ -73,9 +90,9 @@ JSClassRef NativeFunctionClass() {
 }  // namespace
 
 JSObjectRef V8NativeFunction::Create(V8ContextCore* core, const CefString& name,
-                                     CefRefPtr<CefV8Handler> handler) {
+                                     CefRefPtr<CefV8Handler> handler, Arguments arguments) {
   JSContextRef ctx = core->context();
-  auto* data = new NativeFunctionData{name, handler};
+  auto* data = new NativeFunctionData{name, handler, arguments};
   JSObjectRef function = JSObjectMake(ctx, NativeFunctionClass(), data);
   // The name goes first: Function.prototype's own read-only name would refuse it later.
   ScriptString key("name");

@@ -11,9 +11,18 @@ namespace cefengine {
 
 class V8NativeFunction {
  public:
+  // How a call's arguments reach the handler.
+  enum class Arguments {
+    kAsPassed,
+    // Called as f(receiver, argumentsObject): the handler gets that receiver and the
+    // elements of the arguments object, read without any page-replaceable built-in.
+    kForwarded,
+  };
+
   // A function object of |core| named |name|; calls reach |handler| (null: undefined).
   static JSObjectRef Create(V8ContextCore* core, const CefString& name,
-                            CefRefPtr<CefV8Handler> handler);
+                            CefRefPtr<CefV8Handler> handler,
+                            Arguments arguments = Arguments::kAsPassed);
   // The handler behind |object| when it is such a function, else null.
   static CefRefPtr<CefV8Handler> HandlerOf(JSContextRef ctx, JSObjectRef object);
 };

@@ -51,6 +51,14 @@ OriginWhitelistEntry MakeEntry(const CefString& source_origin, const CefString& 
   return entry;
 }
 
+// Renderers learn of every change that took effect.
+bool ChangeBrowserWhitelist(bool (OriginWhitelist::*change)(const OriginWhitelistEntry&),
+                            const OriginWhitelistEntry& entry) {
+  bool changed = (BrowserOriginWhitelist().*change)(entry);
+  if (changed) NotifyObserver();
+  return changed;
+}
+
 }  // namespace
 
 bool OriginWhitelistEntry::operator==(const OriginWhitelistEntry& other) const {
@@ -151,20 +159,18 @@ bool CefAddCrossOriginWhitelistEntry(const CefString& source_origin,
                                      const CefString& target_protocol,
                                      const CefString& target_domain,
                                      bool allow_target_subdomains) {
-  bool added = cefengine::BrowserOriginWhitelist().Add(cefengine::MakeEntry(
-      source_origin, target_protocol, target_domain, allow_target_subdomains));
-  if (added) cefengine::NotifyObserver();
-  return added;
+  return cefengine::ChangeBrowserWhitelist(
+      &cefengine::OriginWhitelist::Add,
+      cefengine::MakeEntry(source_origin, target_protocol, target_domain, allow_target_subdomains));
 }
 
 bool CefRemoveCrossOriginWhitelistEntry(const CefString& source_origin,
                                         const CefString& target_protocol,
                                         const CefString& target_domain,
                                         bool allow_target_subdomains) {
-  bool removed = cefengine::BrowserOriginWhitelist().Remove(cefengine::MakeEntry(
-      source_origin, target_protocol, target_domain, allow_target_subdomains));
-  if (removed) cefengine::NotifyObserver();
-  return removed;
+  return cefengine::ChangeBrowserWhitelist(
+      &cefengine::OriginWhitelist::Remove,
+      cefengine::MakeEntry(source_origin, target_protocol, target_domain, allow_target_subdomains));
 }
 
 bool CefClearCrossOriginWhitelist() {

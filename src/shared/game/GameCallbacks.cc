@@ -239,10 +239,14 @@ void GameCallbacks::OnProgress(CefRefPtr<CefDictionaryValue> progress) const {
 void GameCallbacks::OnPlaying(std::shared_ptr<Process> gameProcess,
                               std::shared_ptr<Analytics> analytics,
                               CloseCallback closeCallback) {
-  std::unique_lock<std::recursive_mutex> starting(startMutex);
   {
     std::lock_guard<std::mutex> lock(mutex);
     onClosed = std::move(closeCallback);
+  }
+  {
+    std::lock_guard<std::mutex> lock(startMutex);
+    startInProgress = true;
+    startThread = std::this_thread::get_id();
   }
   process = gameProcess;
 
@@ -252,14 +256,14 @@ void GameCallbacks::OnPlaying(std::shared_ptr<Process> gameProcess,
   if (!process->TrackGameLog(error, [weak](std::string output) {
         if (std::shared_ptr<GameCallbacks> self = weak.lock()) self->OnGameLog(output);
       })) {
-    starting.unlock();
+    FinishStart(nullptr);
     OnFailed({LaunchError(LaunchErrors::CANT_MONITOR_GAME_OUTPUT)
                   .WithFile(process->GetExecutable())
                   .WithDetails(error)});
     return;
   }
   if (!process->Start(error)) {
-    starting.unlock();
+    FinishStart(nullptr);
     OnFailed({LaunchError(LaunchErrors::CANT_RUN_JAVA)
                   .WithFile(process->GetExecutable())
                   .WithDetails(error)});
@@ -270,7 +274,7 @@ void GameCallbacks::OnPlaying(std::shared_ptr<Process> gameProcess,
             if (std::shared_ptr<GameCallbacks> self = weak.lock()) self->OnGameClose(exitCode);
           },
           error)) {
-    starting.unlock();
+    FinishStart(nullptr);
     OnFailed({LaunchError(LaunchErrors::CANT_MONITOR_GAME).WithDetails(error)});
     return;
   }
@@ -278,9 +282,15 @@ void GameCallbacks::OnPlaying(std::shared_ptr<Process> gameProcess,
   CefRefPtr<CefListValue> data = CefListValue::Create();
   data->SetInt(0, instanceId);
   DispatchCallback(ON_PLAYING, data);
+  FinishStart(analytics && analytics->enabled ? analytics : nullptr);
+}
 
-  if (analytics && analytics->enabled && !gameClosed) {
-    stopHeartbeat = analytics->RepeatEvent(
+void GameCallbacks::FinishStart(std::shared_ptr<Analytics> heartbeat) {
+  std::lock_guard<std::mutex> lock(startMutex);
+  // Only a process that reports its exit from within OnClose gets here after the exit.
+  if (heartbeat && !gameClosed) {
+    std::weak_ptr<GameCallbacks> weak = weak_from_this();
+    stopHeartbeat = heartbeat->RepeatEvent(
         *AnalyticsEvents::game_heartbeat, kHeartbeatInterval,
         [weak]() -> CefRefPtr<CefDictionaryValue> {
           if (std::shared_ptr<GameCallbacks> self = weak.lock()) return self->HeartbeatPayload();
@@ -288,6 +298,8 @@ void GameCallbacks::OnPlaying(std::shared_ptr<Process> gameProcess,
         },
         true);
   }
+  startInProgress = false;
+  startFinished.notify_all();
 }
 
 CefRefPtr<CefDictionaryValue> GameCallbacks::HeartbeatPayload() {
@@ -525,8 +537,11 @@ std::optional<boost::filesystem::path> GameCallbacks::FindCrashReport() {
 void GameCallbacks::OnGameClose(int exitCode) {
   std::function<void()> stop;
   {
-    // The start may still be sending "playing" and starting the heartbeat.
-    std::lock_guard<std::recursive_mutex> started(startMutex);
+    // A game that ends at once may get here while "playing" is still being sent and the
+    // heartbeat started; the end waits for them.
+    std::unique_lock<std::mutex> lock(startMutex);
+    if (startThread != std::this_thread::get_id())
+      startFinished.wait(lock, [this] { return !startInProgress; });
     gameClosed = true;
     stop = std::move(stopHeartbeat);
     stopHeartbeat = nullptr;

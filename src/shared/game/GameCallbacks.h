@@ -2,6 +2,7 @@
 #define SHARED_GAME_GAMECALLBACKS_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -89,6 +90,7 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   void HandleXmlPiece(const std::string& piece, std::vector<LogEntry>& entries,
                       std::vector<std::string>& kept);
   std::optional<boost::filesystem::path> FindCrashReport();
+  void FinishStart(std::shared_ptr<Analytics> heartbeat);
   CefRefPtr<CefDictionaryValue> HeartbeatPayload();
   void ArmLogTimer();
   void CancelLogTimer();
@@ -99,7 +101,8 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   CloseCallback onClosed;
   std::vector<LogEntry> pendingLogs;
   CefRefPtr<CefBrowser> logListener;
-  // Guards the browser, the close callback, the log queue, its listener and the kept lines.
+  // Guards the browser, the close callback, the log queue, its listener, the kept lines and
+  // the files to remove.
   mutable std::mutex mutex;
   // Taken before |mutex|: one delivery to the listener at a time, in order.
   std::mutex deliveryMutex;
@@ -111,10 +114,12 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   std::mutex outputMutex;
   std::string partialOutput;
 
-  // Held from the process start until "playing" went out and the heartbeat runs, so an exit
-  // that comes first is handled after them. Recursive for a process that reports its exit
-  // from within OnClose.
-  std::recursive_mutex startMutex;
+  // The start, from attaching the handlers to "playing" and the heartbeat; the game's end
+  // waits for it to finish.
+  std::mutex startMutex;
+  std::condition_variable startFinished;
+  bool startInProgress = false;
+  std::thread::id startThread;
   bool gameClosed = false;
   std::function<void()> stopHeartbeat;
   std::atomic<int> heartbeatSequence{0};

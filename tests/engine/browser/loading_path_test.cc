@@ -103,6 +103,12 @@ TEST_F(EngineSessionTest, NavigationsGoThroughProvidersFactoriesAndReportErrors)
   steps.push_back([&](CefRefPtr<CefBrowser> browser) {
     browser->GetMainFrame()->LoadString("<html>inline</html>", "testapp://inline/");
   });
+  std::vector<std::string> fetches;
+  auto fetch = [](CefRefPtr<CefBrowser> browser, const std::string& url) {
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("fetch");
+    message->GetArgumentList()->SetString(0, url);
+    browser->SendProcessMessage(PID_RENDERER, message);
+  };
 
   app_->on_context_initialized = [&] {
     EXPECT_TRUE(CefRegisterSchemeHandlerFactory("testapp", "", factory.get()));
@@ -123,8 +129,21 @@ TEST_F(EngineSessionTest, NavigationsGoThroughProvidersFactoriesAndReportErrors)
     if (error != ERR_ABORTED) next(browser);
   };
   client_->on_message = [&](CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    if (message->GetName() == "fetch_result") {
+      fetches.push_back(std::to_string(args->GetInt(0)) + " " + std::to_string(args->GetInt(1)) +
+                        " " + args->GetString(2).ToString() + " " + args->GetString(3).ToString());
+      if (fetches.size() == 1) fetch(browser, "nowhere://x/data");
+      if (fetches.size() == 2) next(browser);
+      return;
+    }
     if (message->GetName() != "document_url") return;
-    document_urls.push_back(message->GetArgumentList()->GetString(0));
+    document_urls.push_back(args->GetString(0));
+    if (document_urls.size() == 4) {
+      // Requests of the page take the same path as navigations.
+      fetch(browser, "testapp://anyhost/data.json");
+      return;
+    }
     next(browser);
   };
   client_->on_before_close = [&](CefRefPtr<CefBrowser>) { CefQuitMessageLoop(); };
@@ -150,6 +169,7 @@ TEST_F(EngineSessionTest, NavigationsGoThroughProvidersFactoriesAndReportErrors)
     return e.rfind("load_error ", 0) == 0 && e.find(" -3 testapp://slow/never") != std::string::npos;
   }));
   EXPECT_FALSE(has("load_error 0"));
+  EXPECT_EQ((std::vector<std::string>{"0 200 text/html <html>factory</html>", "-302 0  "}), fetches);
   // The resource manager answered its page; the factory everything else of the scheme.
-  EXPECT_EQ(3, factory->created);
+  EXPECT_EQ(4, factory->created);
 }

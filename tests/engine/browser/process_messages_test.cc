@@ -240,3 +240,20 @@ TEST_F(EngineSessionTest, WhitelistReachesRenderersAndFindAndWindowsAreRecorded)
   // Gone with its browser.
   EXPECT_FALSE(kept->GetHost()->GetWindowHandle());
 }
+
+TEST_F(EngineSessionTest, ARendererThatCannotStartIsReported) {
+  settings_.browser_subprocess_path = folder_ + "/no-such-renderer";
+  bool reported = false;
+  app_->on_context_initialized = [&] {
+    CefBrowserHost::CreateBrowserSync(CefWindowInfo(), client_.get(), "", CefBrowserSettings(),
+                                      nullptr);
+  };
+  client_->on_renderer_gone = [&](CefRefPtr<CefBrowser> browser, cef_termination_status_t) {
+    reported = true;
+    browser->GetHost()->CloseBrowser(false);
+  };
+  client_->on_before_close = [&](CefRefPtr<CefBrowser>) { CefQuitMessageLoop(); };
+  Run();
+  EXPECT_TRUE(reported);
+  EXPECT_NE(std::string::npos, ReadLog().find("Cannot start the renderer process"));
+}

@@ -113,6 +113,16 @@ TEST_F(ExtensionTest, TopLevelVarsAreGlobalAndNativesStayInTheirScope) {
             "listed");
 }
 
+TEST_F(ExtensionTest, NativesDoNotDependOnBuiltInsThePageCanReplace) {
+  ASSERT_TRUE(CefRegisterExtension("v8/test", kBridge, handler_.get()));
+  CefRefPtr<CefV8Context> context = NewContext();
+  EXPECT_EQ(Eval(context, "Function.prototype.apply = function() { return 'hijacked'; };"
+                          "Array.prototype[Symbol.iterator] = null; Bridge.two('p', 'q')"),
+            "from Two");
+  ASSERT_EQ(handler_->calls.size(), 1u);
+  EXPECT_EQ(handler_->calls[0].arguments, (std::vector<std::string>{"p", "q"}));
+}
+
 TEST_F(ExtensionTest, EveryContextGetsItsOwnObjectAndKeepsATruthyOne) {
   ASSERT_TRUE(CefRegisterExtension("v8/test", kBridge, handler_.get()));
   CefRefPtr<CefV8Context> first = NewContext();
@@ -137,7 +147,7 @@ TEST(NativeDeclarationsTest, KeepsLinesAndSkipsLiteralsAndComments) {
       u"$h");
   EXPECT_EQ(translated.native_names, (std::vector<std::u16string>{u"F"}));
   EXPECT_EQ(std::count(translated.code.begin(), translated.code.end(), u'\n'), 4);
-  EXPECT_NE(translated.code.find(u"function F() { return $h.F.apply(this, arguments); }"),
+  EXPECT_NE(translated.code.find(u"function F() { return $h.F(this, arguments); }"),
             std::u16string::npos);
 }
 

@@ -18,6 +18,13 @@ std::vector<PageEntry> LogEntriesSentTo(const RecordingBrowser& window) {
   return entries;
 }
 
+std::vector<std::string> CallbackNames(const RecordingBrowser& window) {
+  std::vector<std::string> names;
+  for (const RecordingBrowser::Message& message : window.MessagesNamed("game_callback"))
+    names.push_back(message.arguments->GetString(1).ToString());
+  return names;
+}
+
 void GameFixture::SetUp() {
   // Every game line also goes to the engine log; only warnings and errors matter here.
   cefengine::InitLogging("", LOGSEVERITY_WARNING);

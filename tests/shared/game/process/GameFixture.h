@@ -25,6 +25,8 @@ struct PageEntry {
 };
 
 std::vector<PageEntry> LogEntriesSentTo(const RecordingBrowser& window);
+// The names of the "game_callback" notifications a window received, in order.
+std::vector<std::string> CallbackNames(const RecordingBrowser& window);
 
 // An instance of version "1.12" with page id 11 and instance id 3, playing a FakeProcess.
 class GameFixture : public ::testing::Test {

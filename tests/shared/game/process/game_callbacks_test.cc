@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-std::vector<std::string> CallbackNames(const RecordingBrowser& page) {
-  std::vector<std::string> names;
-  for (const RecordingBrowser::Message& message : page.MessagesNamed("game_callback"))
-    names.push_back(message.arguments->GetString(1).ToString());
-  return names;
-}
-
 class GameCallbacksTest : public GameFixture {
  protected:
   void UseReopen(bool reopen) {

@@ -17,13 +17,6 @@ namespace {
 namespace fs = boost::filesystem;
 using ::testing::ElementsAre;
 
-std::vector<std::string> CallbackNames(const RecordingBrowser& page) {
-  std::vector<std::string> names;
-  for (const RecordingBrowser::Message& message : page.MessagesNamed("game_callback"))
-    names.push_back(message.arguments->GetString(1).ToString());
-  return names;
-}
-
 // An instance playing a real process, with its close callback awaitable.
 class GameEndToEndTest : public GameFixture {
  protected:

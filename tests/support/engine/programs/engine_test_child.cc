@@ -5,6 +5,7 @@
 //                           render thread holds a lock, then "burst_done"
 //   "document"           -> "document_url" [url of the main frame]
 //   "origin_check" [source origin, target url] -> "origin_result" [allowed]
+//   "fetch" [url]        -> "fetch_result" [error code, http status, mime type, body]
 //   "crash"              -> the process aborts
 // and reports itself once with "child_ready" [browser id, extra info, webkit initialised,
 // command line, pid, inherited descriptors, custom scheme registered].
@@ -109,6 +110,20 @@ class TestChildApp : public CefApp, public CefRenderProcessHandler {
           0, cefengine::PageIsCrossOriginAllowed(message->GetArgumentList()->GetString(0),
                                                  message->GetArgumentList()->GetString(1)));
       browser->SendProcessMessage(PID_BROWSER, reply);
+      return true;
+    }
+    if (name == "fetch") {
+      cefengine::PageFetch(browser->GetIdentifier(), message->GetArgumentList()->GetString(0),
+                           "testapp://pages/", [browser](const cefengine::PageFetchResult& result) {
+                             CefRefPtr<CefProcessMessage> reply =
+                                 CefProcessMessage::Create("fetch_result");
+                             CefRefPtr<CefListValue> args = reply->GetArgumentList();
+                             args->SetInt(0, result.error_code);
+                             args->SetInt(1, result.http_status);
+                             args->SetString(2, result.mime_type);
+                             args->SetString(3, result.body);
+                             browser->SendProcessMessage(PID_BROWSER, reply);
+                           });
       return true;
     }
     if (name == "crash") std::abort();
