@@ -2,14 +2,18 @@
 // server:
 //   Sequential1KiBFiles   2,000 files of 1 KiB, one after another, digest
 //                         checked on the fly
-//   CurlSequential1KiBFiles  the same URL list fetched by one curl process
-//                         (connection reused), for comparison
+//   Sequential1KiBFilesAgainstCurl  the same, alternating with one curl
+//                         process fetching the URL list (connection reused);
+//                         medians and their ratio
 //   OneGiBFile            a 1 GiB body; reports the process's peak RSS
 // Run with --benchmark_filter to measure the peak RSS of one case alone.
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -74,25 +78,32 @@ bool DownloadOne(const std::string& url, const fs::path& target, const std::stri
   return !error;
 }
 
+bool DownloadAll(Fixture& fixture) {
+  for (int i = 0; i < kSmallFiles; ++i) {
+    if (!DownloadOne(fixture.server->Url("/" + fixture.names[i]),
+                     fixture.root / "out" / fixture.names[i], fixture.digests[i]))
+      return false;
+  }
+  return true;
+}
+
 void Sequential1KiBFiles(benchmark::State& state) {
   Fixture& fixture = Shared();
   for (auto _ : state) {
-    for (int i = 0; i < kSmallFiles; ++i) {
-      if (!DownloadOne(fixture.server->Url("/" + fixture.names[i]),
-                       fixture.root / "out" / fixture.names[i], fixture.digests[i])) {
-        state.SkipWithError("download failed");
-        return;
-      }
+    if (!DownloadAll(fixture)) {
+      state.SkipWithError("download failed");
+      return;
     }
   }
   state.counters["files_per_s"] =
       benchmark::Counter(kSmallFiles, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void CurlSequential1KiBFiles(benchmark::State& state) {
-  Fixture& fixture = Shared();
+// Runs the URL list through one curl process, as fast as curl fetches
+// sequentially with a reused connection.
+bool CurlFetchAll(Fixture& fixture) {
   const fs::path config = fixture.root / "curl.config";
-  {
+  if (!fs::exists(config)) {
     std::ofstream out(config.string());
     for (const auto& name : fixture.names) {
       out << "url = \"" << fixture.server->Url("/" + name) << "\"\n"
@@ -101,14 +112,36 @@ void CurlSequential1KiBFiles(benchmark::State& state) {
   }
   const std::string command =
       "curl --silent --fail --create-dirs --config '" + config.string() + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+double Seconds(const std::function<bool()>& work, bool& ok) {
+  const auto start = std::chrono::steady_clock::now();
+  ok = work() && ok;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The two alternate, so that a changing load on the machine hits both alike.
+void Sequential1KiBFilesAgainstCurl(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  std::vector<double> ours;
+  std::vector<double> curl;
+  bool ok = true;
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("curl failed");
-      return;
-    }
+    ours.push_back(Seconds([&] { return DownloadAll(fixture); }, ok));
+    curl.push_back(Seconds([&] { return CurlFetchAll(fixture); }, ok));
   }
-  state.counters["files_per_s"] =
-      benchmark::Counter(kSmallFiles, benchmark::Counter::kIsIterationInvariantRate);
+  if (!ok) {
+    state.SkipWithError("a download failed");
+    return;
+  }
+  std::sort(ours.begin(), ours.end());
+  std::sort(curl.begin(), curl.end());
+  const double oursMedian = ours[ours.size() / 2];
+  const double curlMedian = curl[curl.size() / 2];
+  state.counters["ours_ms"] = oursMedian * 1000;
+  state.counters["curl_ms"] = curlMedian * 1000;
+  state.counters["ratio"] = oursMedian / curlMedian;
 }
 
 void OneGiBFile(benchmark::State& state) {
@@ -132,13 +165,14 @@ void OneGiBFile(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   state.counters["MB_per_s"] = benchmark::Counter(
-      static_cast<double>(kLargeFileSize) / (1 << 20), benchmark::Counter::kIsIterationInvariantRate);
+      static_cast<double>(kLargeFileSize) / (1 << 20),
+      benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace
 
 BENCHMARK(Sequential1KiBFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(CurlSequential1KiBFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Sequential1KiBFilesAgainstCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 BENCHMARK(OneGiBFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

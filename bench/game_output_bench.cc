@@ -121,14 +121,14 @@ void RunGame(benchmark::State& state, bool xml) {
     std::mutex mutex;
     std::condition_variable closed;
     bool done = false;
-    callbacks->OnPlaying(
-        Process::Create(dir, testgame::JavaExecutable(),
-                        testgame::JavaArguments({xml ? "--xml" : "--lines", std::to_string(kLines)})),
-        analytics, [&](CefRefPtr<CefDictionaryValue>, bool) {
-          std::lock_guard<std::mutex> lock(mutex);
-          done = true;
-          closed.notify_all();
-        });
+    callbacks->OnPlaying(Process::Create(dir, testgame::JavaExecutable(),
+                                         testgame::JavaArguments(
+                                             {xml ? "--xml" : "--lines", std::to_string(kLines)})),
+                         analytics, [&](CefRefPtr<CefDictionaryValue>, bool) {
+                           std::lock_guard<std::mutex> lock(mutex);
+                           done = true;
+                           closed.notify_all();
+                         });
     std::unique_lock<std::mutex> lock(mutex);
     closed.wait(lock, [&] { return done; });
     lock.unlock();
@@ -148,10 +148,15 @@ void BM_ParseXmlEvents(benchmark::State& state) { ParseOutput(state, true); }
 void BM_GamePlainLines(benchmark::State& state) { RunGame(state, false); }
 void BM_GameXmlEvents(benchmark::State& state) { RunGame(state, true); }
 
-BENCHMARK(BM_ParsePlainLines)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_ParseXmlEvents)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_GamePlainLines)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_GameXmlEvents)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+// Argument 1: engine log at INFO; 0: warnings only.
+void Configure(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+}
+
+BENCHMARK(BM_ParsePlainLines)->Apply(Configure);
+BENCHMARK(BM_ParseXmlEvents)->Apply(Configure);
+BENCHMARK(BM_GamePlainLines)->Apply(Configure);
+BENCHMARK(BM_GameXmlEvents)->Apply(Configure);
 
 }  // namespace
 

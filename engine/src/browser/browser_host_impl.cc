@@ -186,6 +186,7 @@ void BrowserHostImpl::AbandonForShutdown() {
     if (closed_) return;
     closed_ = true;
   }
+  CancelLoads();
   HeadlessWindowRegistry::Close(window_);
   if (renderer_) renderer_->RequestClose();
   BrowserProcess::RemoveBrowser(GetIdentifier());
@@ -200,6 +201,7 @@ void BrowserHostImpl::FinishClose() {
     load_pending_ = false;
     loading_ = false;
   }
+  CancelLoads();
   FileDialogProvider::CancelDialogOf(GetIdentifier());
   HeadlessWindowRegistry::Close(window_);
   if (renderer_) renderer_->RequestClose();
@@ -340,6 +342,8 @@ void BrowserHostImpl::AbortPendingLoad() {
     ++load_sequence_;
     aborted_url = pending_url_;
   }
+  if (main_loader_) main_loader_->Cancel();
+  main_loader_ = nullptr;
   if (CefRefPtr<CefLoadHandler> handler = client_ ? client_->GetLoadHandler() : nullptr) {
     handler->OnLoadError(this, main_frame_.get(), ERR_ABORTED, ErrorCodeText(ERR_ABORTED),
                          aborted_url);
@@ -402,7 +406,7 @@ void BrowserHostImpl::NavigateOnUIThread(const std::string& url, PageNavigationK
   params.resource_type = RT_MAIN_FRAME;
   params.transition_type = TransitionOf(kind);
   CefRefPtr<BrowserHostImpl> self = this;
-  bool started = StartResourceLoad(params, [self, sequence, kind, history_target](
+  main_loader_ = StartResourceLoad(params, [self, sequence, kind, history_target](
                                                const LoadResult& result) {
     CefPostTask(TID_UI, std::function<void()>([self, sequence, kind, history_target, result] {
                   {
@@ -410,6 +414,7 @@ void BrowserHostImpl::NavigateOnUIThread(const std::string& url, PageNavigationK
                     if (sequence != self->load_sequence_ || !self->load_pending_) return;
                     self->load_pending_ = false;
                   }
+                  self->main_loader_ = nullptr;
                   if (result.error_code != ERR_NONE) {
                     self->OnMainFrameLoaded(sequence, result);
                     return;
@@ -418,7 +423,7 @@ void BrowserHostImpl::NavigateOnUIThread(const std::string& url, PageNavigationK
                                kind, history_target);
                 }));
   });
-  if (!started) {
+  if (!main_loader_) {
     LoadResult failed;
     failed.url = url;
     failed.error_code = ERR_FAILED;
@@ -576,6 +581,7 @@ void BrowserHostImpl::Fetch(int fetch_id, const std::string& url, const std::str
   params.resource_type = RT_XHR;
   params.transition_type = TT_EXPLICIT;
   std::shared_ptr<RendererHost> renderer = renderer_;
+  CefRefPtr<BrowserHostImpl> self = this;
   auto reply = [renderer, fetch_id](const LoadResult& result) {
     CefRefPtr<CefListValue> frame = CefListValue::Create();
     frame->SetInt(0, kFrameFetchResult);
@@ -587,11 +593,48 @@ void BrowserHostImpl::Fetch(int fetch_id, const std::string& url, const std::str
     frame->SetBinary(6, CefBinaryValue::Create(result.body.data(), result.body.size()));
     renderer->Send(frame);
   };
-  if (!StartResourceLoad(params, reply)) {
+  // The loader tells its own end to the browser, which then lets it go; the lock keeps that
+  // end from overtaking the loader's entry in the list.
+  auto loader_box = std::make_shared<ResourceLoader*>(nullptr);
+  std::unique_lock<std::mutex> guard(lock_);
+  CefRefPtr<ResourceLoader> loader =
+      StartResourceLoad(params, [self, reply, loader_box](const LoadResult& result) {
+        reply(result);
+        self->ForgetFetch(loader_box);
+      });
+  if (!loader) {
+    guard.unlock();
     LoadResult failed;
     failed.error_code = ERR_FAILED;
     reply(failed);
+    return;
   }
+  *loader_box = loader.get();
+  fetch_loaders_.push_back(loader);
+}
+
+void BrowserHostImpl::ForgetFetch(std::shared_ptr<ResourceLoader*> loader) {
+  // Released after the lock.
+  CefRefPtr<ResourceLoader> released;
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto it = fetch_loaders_.begin(); it != fetch_loaders_.end(); ++it) {
+    if (it->get() == *loader) {
+      released = *it;
+      fetch_loaders_.erase(it);
+      return;
+    }
+  }
+}
+
+void BrowserHostImpl::CancelLoads() {
+  std::vector<CefRefPtr<ResourceLoader>> loaders;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    loaders.swap(fetch_loaders_);
+    if (main_loader_) loaders.push_back(main_loader_);
+    main_loader_ = nullptr;
+  }
+  for (auto& loader : loaders) loader->Cancel();
 }
 
 void BrowserHostImpl::OpenPopup(const std::string& url, const std::string& frame_name) {

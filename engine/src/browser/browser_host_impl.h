@@ -104,6 +104,9 @@ class BrowserHostImpl : public SingleFrameBrowser, public CefBrowserHost {
   void SetLoading(bool loading);
   void CloseOnUIThread(bool force_close);
   void FinishClose();
+  void CancelLoads();
+  // |loader| is read under |lock_|: it is filled in once the loader is listed.
+  void ForgetFetch(std::shared_ptr<ResourceLoader*> loader);
 
   void OnRendererFrame(CefRefPtr<CefListValue> frame);
   void OnRendererGone(cef_termination_status_t status);
@@ -116,6 +119,9 @@ class BrowserHostImpl : public SingleFrameBrowser, public CefBrowserHost {
   CefRefPtr<BrowserFrameImpl> main_frame_;
   CefWindowHandle window_ = nullptr;
   std::shared_ptr<RendererHost> renderer_;
+  // The main-frame load in flight (UI thread) and the page's requests in flight (|lock_|).
+  CefRefPtr<ResourceLoader> main_loader_;
+  std::vector<CefRefPtr<ResourceLoader>> fetch_loaders_;
 
   std::mutex lock_;
   // Navigation, on the UI thread; read elsewhere under |lock_|.

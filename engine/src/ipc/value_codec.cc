@@ -44,7 +44,7 @@ class Writer {
   void List(CefRefPtr<CefListValue> list) {
     size_t size = list ? list->GetSize() : 0;
     U32(static_cast<uint32_t>(size));
-    for (size_t i = 0; i < size; ++i) Value(list->GetValue(i));
+    for (size_t i = 0; i < size; ++i) Item(list, i);
   }
 
   void Dictionary(CefRefPtr<CefDictionaryValue> dict) {
@@ -53,30 +53,28 @@ class Writer {
     U32(static_cast<uint32_t>(keys.size()));
     for (const auto& key : keys) {
       Text(key);
-      Value(dict->GetValue(key));
+      Item(dict, key);
     }
   }
 
-  void Value(CefRefPtr<CefValue> value) {
-    if (!value) {
-      Byte(kTagInvalid);
-      return;
-    }
-    switch (value->GetType()) {
+  // Typed getters share the container's data, so nothing is copied on the way out.
+  template <typename Container, typename Key>
+  void Item(CefRefPtr<Container> container, const Key& key) {
+    switch (container->GetType(key)) {
       case VTYPE_NULL:
         Byte(kTagNull);
         break;
       case VTYPE_BOOL:
         Byte(kTagBool);
-        Byte(value->GetBool() ? 1 : 0);
+        Byte(container->GetBool(key) ? 1 : 0);
         break;
       case VTYPE_INT:
         Byte(kTagInt);
-        U32(static_cast<uint32_t>(value->GetInt()));
+        U32(static_cast<uint32_t>(container->GetInt(key)));
         break;
       case VTYPE_DOUBLE: {
         Byte(kTagDouble);
-        double d = value->GetDouble();
+        double d = container->GetDouble(key);
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof(bits));
         U64(bits);
@@ -84,11 +82,11 @@ class Writer {
       }
       case VTYPE_STRING:
         Byte(kTagString);
-        Text(value->GetString());
+        Text(container->GetString(key));
         break;
       case VTYPE_BINARY: {
         Byte(kTagBinary);
-        CefRefPtr<CefBinaryValue> binary = value->GetBinary();
+        CefRefPtr<CefBinaryValue> binary = container->GetBinary(key);
         std::vector<char> data(binary ? binary->GetSize() : 0);
         if (!data.empty()) binary->GetData(data.data(), data.size(), 0);
         Bytes(data.data(), data.size());
@@ -96,11 +94,11 @@ class Writer {
       }
       case VTYPE_DICTIONARY:
         Byte(kTagDictionary);
-        Dictionary(value->GetDictionary());
+        Dictionary(container->GetDictionary(key));
         break;
       case VTYPE_LIST:
         Byte(kTagList);
-        List(value->GetList());
+        List(container->GetList(key));
         break;
       default:
         Byte(kTagInvalid);
@@ -150,9 +148,7 @@ class Reader {
     if (depth > kMaxDepth || !U32(size) || size > in_.size() - pos_) return false;
     list->SetSize(size);
     for (uint32_t i = 0; i < size; ++i) {
-      CefRefPtr<CefValue> value;
-      if (!Value(value, depth)) return false;
-      if (value) list->SetValue(i, value);
+      if (!Item(list, static_cast<size_t>(i), depth)) return false;
     }
     return true;
   }
@@ -162,74 +158,64 @@ class Reader {
     if (depth > kMaxDepth || !U32(size) || size > in_.size() - pos_) return false;
     for (uint32_t i = 0; i < size; ++i) {
       std::string key;
-      CefRefPtr<CefValue> value;
-      if (!Bytes(key) || !Value(value, depth)) return false;
-      if (value) dict->SetValue(key, value);
+      if (!Bytes(key) || !Item(dict, CefString(key), depth)) return false;
     }
     return true;
   }
 
-  // An invalid value decodes to null and leaves the slot empty.
-  bool Value(CefRefPtr<CefValue>& out, int depth) {
+  // Containers are stored empty and filled in place (the getters share their data), so that
+  // nested values are not copied once per level. An invalid value leaves the slot unset.
+  template <typename Container, typename Key>
+  bool Item(CefRefPtr<Container> container, const Key& key, int depth) {
     uint8_t tag;
     if (!Byte(tag)) return false;
-    CefRefPtr<CefValue> value = CefValue::Create();
     switch (tag) {
       case kTagNull:
-        value->SetNull();
-        break;
+        container->SetNull(key);
+        return true;
       case kTagBool: {
         uint8_t b;
         if (!Byte(b)) return false;
-        value->SetBool(b != 0);
-        break;
+        container->SetBool(key, b != 0);
+        return true;
       }
       case kTagInt: {
         uint32_t v;
         if (!U32(v)) return false;
-        value->SetInt(static_cast<int32_t>(v));
-        break;
+        container->SetInt(key, static_cast<int32_t>(v));
+        return true;
       }
       case kTagDouble: {
         uint64_t bits;
         if (!U64(bits)) return false;
         double d;
         std::memcpy(&d, &bits, sizeof(d));
-        value->SetDouble(d);
-        break;
+        container->SetDouble(key, d);
+        return true;
       }
       case kTagString: {
         std::string s;
         if (!Bytes(s)) return false;
-        value->SetString(s);
-        break;
+        container->SetString(key, s);
+        return true;
       }
       case kTagBinary: {
         std::string s;
         if (!Bytes(s)) return false;
-        value->SetBinary(CefBinaryValue::Create(s.data(), s.size()));
-        break;
+        container->SetBinary(key, CefBinaryValue::Create(s.data(), s.size()));
+        return true;
       }
-      case kTagDictionary: {
-        CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
-        if (!Dictionary(dict, depth + 1)) return false;
-        value->SetDictionary(dict);
-        break;
-      }
-      case kTagList: {
-        CefRefPtr<CefListValue> list = CefListValue::Create();
-        if (!List(list, depth + 1)) return false;
-        value->SetList(list);
-        break;
-      }
+      case kTagDictionary:
+        container->SetDictionary(key, CefDictionaryValue::Create());
+        return Dictionary(container->GetDictionary(key), depth + 1);
+      case kTagList:
+        container->SetList(key, CefListValue::Create());
+        return List(container->GetList(key), depth + 1);
       case kTagInvalid:
-        value = nullptr;
-        break;
+        return true;
       default:
         return false;
     }
-    out = value;
-    return true;
   }
 
  private:

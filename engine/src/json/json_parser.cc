@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "include/cef_parser.h"
 
@@ -85,28 +86,82 @@ void LineColumnOf(const std::string& text, size_t offset, int& line, int& column
   }
 }
 
+// The offset of the quote that closes the string opened at |open|; the end of |text| when
+// the string is not closed.
+size_t EndOfString(const std::string& text, size_t open) {
+  for (size_t k = open + 1; k < text.size(); ++k) {
+    if (text[k] == '\\') {
+      ++k;
+    } else if (text[k] == '"') {
+      return k;
+    }
+  }
+  return text.size();
+}
+
 // The offset of the first comma that is followed only by white space and a closing bracket,
 // outside strings; npos when none.
 size_t FindTrailingComma(const std::string& text) {
-  bool in_string = false;
   for (size_t k = 0; k < text.size(); ++k) {
     const char c = text[k];
-    if (in_string) {
-      if (c == '\\') {
-        ++k;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
     if (c == '"') {
-      in_string = true;
+      k = EndOfString(text, k);
     } else if (c == ',') {
       size_t j = k + 1;
       while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' ||
                                  text[j] == '\r'))
         ++j;
       if (j < text.size() && (text[j] == ']' || text[j] == '}')) return k;
+    }
+  }
+  return std::string::npos;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool StartsNumber(char c) { return IsDigit(c) || c == '-' || c == '+' || c == '.'; }
+
+bool InNumber(char c) { return StartsNumber(c) || c == 'e' || c == 'E'; }
+
+// The number grammar of RFC 8259: -? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?
+bool IsJsonNumber(std::string_view token) {
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < token.size() && IsDigit(token[i])) ++i;
+    return i > start;
+  };
+  if (i < token.size() && token[i] == '-') ++i;
+  if (i < token.size() && token[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == token.size();
+}
+
+// jsoncpp takes any run of digits, signs, points and exponent letters for a number, so "-"
+// would read as 0 and "01", "+1" or "1." would pass. The offset of the first number outside
+// strings that JSON does not allow; npos when none.
+size_t FindMalformedNumber(const std::string& text) {
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '"') {
+      k = EndOfString(text, k);
+    } else if (StartsNumber(c)) {
+      size_t end = k + 1;
+      while (end < text.size() && InNumber(text[end])) ++end;
+      if (!IsJsonNumber(std::string_view(text).substr(k, end - k))) return k;
+      k = end - 1;
     }
   }
   return std::string::npos;
@@ -253,7 +308,15 @@ CefRefPtr<CefValue> Parse(const std::string& text, cef_json_parser_options_t opt
     message = ErrorDescription(code);
     return nullptr;
   }
-  if (ok) return ToCefValue(root);
+  if (ok) {
+    const size_t malformed = FindMalformedNumber(text);
+    if (malformed == std::string::npos) return ToCefValue(root);
+    int line, column;
+    LineColumnOf(text, malformed, line, column);
+    code = JSON_SYNTAX_ERROR;
+    message = FormatError(line, column, code);
+    return nullptr;
+  }
 
   if (!allow_trailing) {
     // Refused only because of a trailing comma?

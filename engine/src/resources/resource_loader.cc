@@ -113,9 +113,10 @@ bool IsNetworkScheme(const std::string& scheme) { return scheme == "http" || sch
 
 }  // namespace
 
-bool StartResourceLoad(const LoadParams& params, LoadDone done) {
+CefRefPtr<ResourceLoader> StartResourceLoad(const LoadParams& params, LoadDone done) {
   CefRefPtr<ResourceLoader> loader = new ResourceLoader(params, std::move(done));
-  return CefPostTask(TID_IO, std::function<void()>([loader] { loader->Begin(); }));
+  if (!CefPostTask(TID_IO, std::function<void()>([loader] { loader->Begin(); }))) return nullptr;
+  return loader;
 }
 
 ResourceLoader::ResourceLoader(const LoadParams& params, LoadDone done)
@@ -123,8 +124,25 @@ ResourceLoader::ResourceLoader(const LoadParams& params, LoadDone done)
   result_.url = params.url;
 }
 
+void ResourceLoader::Cancel() {
+  CefRefPtr<ResourceLoader> self = this;
+  CefPostTask(TID_IO, std::function<void()>([self] { self->CancelOnIOThread(); }));
+}
+
+void ResourceLoader::CancelOnIOThread() {
+  CEF_REQUIRE_IO_THREAD();
+  if (finished_) return;
+  finished_ = true;
+  done_ = nullptr;
+  if (handler_) handler_->Cancel();
+  handler_ = nullptr;
+  // Its completion comes back once more and finds the load finished.
+  if (url_request_) url_request_->Cancel();
+}
+
 void ResourceLoader::Begin() {
   CEF_REQUIRE_IO_THREAD();
+  if (finished_) return;
   ++step_;
   handler_ = nullptr;
   if (result_.url == "about:blank") {
@@ -181,14 +199,14 @@ void ResourceLoader::AskResourceHandler() {
   network_request->Set(request_->GetURL(), request_->GetMethod(), request_->GetPostData(),
                        headers);
   network_request->SetFlags(request_->GetFlags());
-  if (!CefURLRequest::Create(network_request, new NetworkLoadClient(this),
-                             params_.request_context)) {
-    Fail(ERR_FAILED);
-  }
+  url_request_ =
+      CefURLRequest::Create(network_request, new NetworkLoadClient(this), params_.request_context);
+  if (!url_request_) Fail(ERR_FAILED);
 }
 
 void ResourceLoader::OnNetworkComplete(CefRefPtr<CefURLRequest> request, const std::string& body) {
   CEF_REQUIRE_IO_THREAD();
+  url_request_ = nullptr;
   if (finished_) return;
   if (request->GetRequestStatus() != UR_SUCCESS) {
     int error = request->GetRequestError();
@@ -282,6 +300,7 @@ void ResourceLoader::Finish() {
   if (finished_) return;
   finished_ = true;
   handler_ = nullptr;
+  url_request_ = nullptr;
   LoadDone done = std::move(done_);
   done_ = nullptr;
   if (done) done(result_);

@@ -36,13 +36,19 @@ struct LoadParams {
 
 typedef std::function<void(const LoadResult&)> LoadDone;
 
-// Runs the load on the IO thread; |done| is called there once, never inside this call.
-// False when the IO thread does not run.
-bool StartResourceLoad(const LoadParams& params, LoadDone done);
+class ResourceLoader;
+
+// Runs the load on the IO thread; |done| is called there once, never inside this call, unless
+// the load is cancelled first. Null when the IO thread does not run.
+CefRefPtr<ResourceLoader> StartResourceLoad(const LoadParams& params, LoadDone done);
 
 class ResourceLoader : public virtual CefBase {
  public:
   ResourceLoader(const LoadParams& params, LoadDone done);
+
+  // Abandons the load: its handler or network request is cancelled and |done| never runs.
+  // Any thread.
+  void Cancel();
 
   // The steps, all on the IO thread.
   void Begin();
@@ -57,12 +63,14 @@ class ResourceLoader : public virtual CefBase {
   void Redirect(const std::string& url);
   void Fail(int error_code);
   void Finish();
+  void CancelOnIOThread();
   CefRefPtr<CefCallback> NextCallback(bool for_read);
 
   LoadParams params_;
   LoadDone done_;
   CefRefPtr<CefRequest> request_;
   CefRefPtr<CefResourceHandler> handler_;
+  CefRefPtr<CefURLRequest> url_request_;
   LoadResult result_;
   int step_ = 0;
   int redirects_ = 0;

@@ -175,10 +175,8 @@ void CefResourceManager::Request::Answer(std::unique_ptr<RequestState> state, bo
 
 CefResourceManager::CefResourceManager() : weak_ptr_factory_(this) {}
 
-CefResourceManager::~CefResourceManager() {
-  CEF_REQUIRE_IO_THREAD();
-  weak_ptr_factory_.InvalidateWeakPtrs();
-}
+// On the IO thread while it runs; on the last holder's thread once the engine has stopped.
+CefResourceManager::~CefResourceManager() { weak_ptr_factory_.InvalidateWeakPtrs(); }
 
 void CefResourceManager::AddContentProvider(const std::string& url, const std::string& content,
                                             const std::string& mime_type, int order,

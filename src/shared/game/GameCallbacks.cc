@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_process_message.h"
+#include "osx/io/LastErrorCode.h"
 #include "shared/game/LaunchErrors.h"
 #include "shared/ui/AnalyticsEvents.h"
 
@@ -62,7 +64,8 @@ namespace rapidxml = boost::property_tree::detail::rapidxml;
 // The parser and the flags of the property tree's XML reader with its options to trim white
 // space and to skip comments, used directly: building a tree for every event would cost more
 // than everything else done with a line of output.
-constexpr int kXmlParseFlags = rapidxml::parse_normalize_whitespace | rapidxml::parse_trim_whitespace;
+constexpr int kXmlParseFlags =
+    rapidxml::parse_normalize_whitespace | rapidxml::parse_trim_whitespace;
 
 // An element's text as the property tree reader builds it: its text and CDATA parts joined.
 std::string ElementText(const rapidxml::xml_node<char>* element) {
@@ -106,8 +109,8 @@ std::optional<boost::filesystem::path> CrashReportPathAfter(const std::string& t
   const size_t at = text.find(header);
   if (at == std::string::npos) return std::nullopt;
   const size_t begin = at + std::strlen(header);
-  const size_t lineEnd = text.find('\n', begin);
-  return boost::filesystem::path(Trim(text, begin, lineEnd == std::string::npos ? text.size() : lineEnd));
+  const size_t lineEnd = std::min(text.find('\n', begin), text.size());
+  return boost::filesystem::path(Trim(text, begin, lineEnd));
 }
 
 void LogUnreadableCrashReport(const boost::filesystem::path& path, const std::string& reason) {
@@ -119,13 +122,13 @@ void LogUnreadableCrashReport(const boost::filesystem::path& path, const std::st
 bool ReadCrashReport(const boost::filesystem::path& path, std::string& text) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    LogUnreadableCrashReport(path, boost::system::error_code(errno, boost::system::system_category()).message());
+    LogUnreadableCrashReport(path, GetLastErrorCode().message());
     return false;
   }
   struct stat status;
   std::string failure;
   if (fstat(fd, &status) != 0)
-    failure = boost::system::error_code(errno, boost::system::system_category()).message();
+    failure = GetLastErrorCode().message();
   else if (!S_ISREG(status.st_mode))
     failure = "Not a regular file";
   else if (status.st_size > kMaxCrashReportSize)
@@ -139,7 +142,7 @@ bool ReadCrashReport(const boost::filesystem::path& path, std::string& text) {
       const ssize_t count = read(fd, content.data() + done, content.size() - done);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) {
-        failure = boost::system::error_code(errno, boost::system::system_category()).message();
+        failure = GetLastErrorCode().message();
         break;
       }
       if (count == 0) break;

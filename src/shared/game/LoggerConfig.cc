@@ -92,7 +92,8 @@ std::shared_ptr<LoggerConfig> LoggerConfig::Create(CefRefPtr<CefDictionaryValue>
   if (file->HasKey("sha1")) sha1 = file->GetString("sha1").ToString();
   boost::optional<uint64_t> size;
   // A negative size wraps to one that no file has, so such a file is always fetched again.
-  if (file->HasKey("size")) size = static_cast<uint64_t>(static_cast<int64_t>(file->GetInt("size")));
+  if (file->HasKey("size"))
+    size = static_cast<uint64_t>(static_cast<int64_t>(file->GetInt("size")));
   return std::make_shared<LoggerConfig>(id, id, size, file->GetString("url").ToString(), sha1,
                                         config->GetString("argument").ToString());
 }

@@ -132,17 +132,6 @@ void FileDownloadClient::OnDownloadProgress(CefRefPtr<CefURLRequest>,
   this->total = total;
 }
 
-void FileDownloadClient::OnUploadProgress(CefRefPtr<CefURLRequest>, int64_t, int64_t) {}
-
-bool FileDownloadClient::GetAuthCredentials(bool,
-                                            const CefString&,
-                                            int,
-                                            const CefString&,
-                                            const CefString&,
-                                            CefRefPtr<CefAuthCallback>) {
-  return false;
-}
-
 void FileDownloadClient::OnDownloadData(CefRefPtr<CefURLRequest> request,
                                         const void* data,
                                         size_t length) {

@@ -12,6 +12,7 @@
 #include "include/cef_stream.h"
 #include "include/cef_urlrequest.h"
 #include "shared/game/LaunchError.h"
+#include "shared/io/DownloadRequestClient.h"
 #include "shared/io/ExclusiveFileWriteHandler.h"
 
 // Streams one download into a temporary file and, when the server answered
@@ -19,7 +20,7 @@
 // target. Reports exactly one outcome: the completion or the error. The
 // temporary file is removed after every outcome. Runs on the thread that
 // created the request (the IO thread).
-class FileDownloadClient : public CefURLRequestClient {
+class FileDownloadClient : public DownloadRequestClient {
  public:
   using CompleteCallback = std::function<void(CefRefPtr<FileDownloadClient>)>;
   using ProgressCallback = std::function<void(CefRefPtr<FileDownloadClient>, int64_t, int64_t)>;
@@ -41,17 +42,10 @@ class FileDownloadClient : public CefURLRequestClient {
                      uint64_t expectedSize);
 
   void OnRequestComplete(CefRefPtr<CefURLRequest> request) override;
-  void OnUploadProgress(CefRefPtr<CefURLRequest> request, int64_t current, int64_t total) override;
   void OnDownloadProgress(CefRefPtr<CefURLRequest> request,
                           int64_t current,
                           int64_t total) override;
   void OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data, size_t length) override;
-  bool GetAuthCredentials(bool isProxy,
-                          const CefString& host,
-                          int port,
-                          const CefString& realm,
-                          const CefString& scheme,
-                          CefRefPtr<CefAuthCallback> callback) override;
 
   // Finishes the client with a failure and cancels the request.
   void ReportError(CefRefPtr<CefURLRequest> request, LaunchError error);

@@ -43,20 +43,9 @@ void RetrieveContentsDownloadClient::Fail(const std::string& text) {
   promise.set_exception(boost::copy_exception(text));
 }
 
-void RetrieveContentsDownloadClient::OnUploadProgress(CefRefPtr<CefURLRequest>, int64_t, int64_t) {}
-
 void RetrieveContentsDownloadClient::OnDownloadProgress(CefRefPtr<CefURLRequest>,
                                                         int64_t,
                                                         int64_t) {}
-
-bool RetrieveContentsDownloadClient::GetAuthCredentials(bool,
-                                                        const CefString&,
-                                                        int,
-                                                        const CefString&,
-                                                        const CefString&,
-                                                        CefRefPtr<CefAuthCallback>) {
-  return false;
-}
 
 boost::future<std::string> RetrieveContentsDownloadClient::GetFuture() {
   return promise.get_future();

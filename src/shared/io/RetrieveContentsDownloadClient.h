@@ -8,28 +8,22 @@
 #include <boost/thread/future.hpp>
 
 #include "include/cef_urlrequest.h"
+#include "shared/io/DownloadRequestClient.h"
 
 // Collects a small response body (a digest companion file) in memory and
 // hands it over through a future. A failure arrives as an exception whose
 // object is a string with the failure text. Runs on the IO thread.
-class RetrieveContentsDownloadClient : public CefURLRequestClient {
+class RetrieveContentsDownloadClient : public DownloadRequestClient {
  public:
   // Companion files hold a digest; a body beyond this is not one and is not
   // kept in memory.
   static constexpr size_t kMaxBodySize = 64 * 1024;
 
   void OnRequestComplete(CefRefPtr<CefURLRequest> request) override;
-  void OnUploadProgress(CefRefPtr<CefURLRequest> request, int64_t current, int64_t total) override;
   void OnDownloadProgress(CefRefPtr<CefURLRequest> request,
                           int64_t current,
                           int64_t total) override;
   void OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data, size_t length) override;
-  bool GetAuthCredentials(bool isProxy,
-                          const CefString& host,
-                          int port,
-                          const CefString& realm,
-                          const CefString& scheme,
-                          CefRefPtr<CefAuthCallback> callback) override;
 
   boost::future<std::string> GetFuture();
 

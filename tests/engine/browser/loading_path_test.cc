@@ -172,4 +172,6 @@ TEST_F(EngineSessionTest, NavigationsGoThroughProvidersFactoriesAndReportErrors)
   EXPECT_EQ((std::vector<std::string>{"0 200 text/html <html>factory</html>", "-302 0  "}), fetches);
   // The resource manager answered its page; the factory everything else of the scheme.
   EXPECT_EQ(4, factory->created);
+  // Nothing of the engine holds on to the client, not even the load that never finished.
+  EXPECT_TRUE(client_->HasOneRef());
 }

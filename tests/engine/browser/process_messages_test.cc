@@ -145,7 +145,12 @@ TEST_F(EngineSessionTest, TwoBrowsersExchangeEveryValueTypeAndCloseCleanly) {
     EXPECT_EQ(-1, kill(record.pid, 0)) << "renderer " << record.pid << " still runs";
     EXPECT_EQ(ESRCH, errno);
   }
-  EXPECT_NE(std::string::npos, ReadLog().find("Test child ready for browser"));
+  const std::string log = ReadLog();
+  for (const auto& [id, record] : records) {
+    EXPECT_NE(std::string::npos, log.find("Test child ready for browser " + std::to_string(id)));
+    EXPECT_NE(std::string::npos,
+              log.find("Test child saw browser " + std::to_string(id) + " destroyed"));
+  }
 }
 
 TEST_F(EngineSessionTest, DoCloseTrueKeepsTheBrowserUntilClosedAgain) {

@@ -43,11 +43,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, JsonNumberTyping,
                                            NumberCase{"1.0", VTYPE_DOUBLE, 1.0},
                                            NumberCase{"1.5", VTYPE_DOUBLE, 1.5},
                                            NumberCase{"1e2", VTYPE_DOUBLE, 100.0},
-                                           NumberCase{"-2.5E-1", VTYPE_DOUBLE, -0.25}));
+                                           NumberCase{"-2.5E-1", VTYPE_DOUBLE, -0.25},
+                                           NumberCase{"0.5e+3", VTYPE_DOUBLE, 500.0}));
 
 TEST(JsonTest, ParsesAllTypes) {
   CefRefPtr<CefValue> v = CefParseJSON(
-      R"({"s":"t\u00e9\n","b":true,"f":false,"n":null,"l":[1,"x",{"k":[]}],"d":{"z":1.5}})",
+      R"({"s":"t\u00e9\n","b":true,"f":false,"n":null,"l":[1,"+01.\"-",{"k":[]}],"d":{"z":1.5}})",
       JSON_PARSER_RFC);
   ASSERT_TRUE(v);
   ASSERT_EQ(v->GetType(), VTYPE_DICTIONARY);
@@ -57,6 +58,8 @@ TEST(JsonTest, ParsesAllTypes) {
   EXPECT_EQ(d->GetType("f"), VTYPE_BOOL);
   EXPECT_EQ(d->GetType("n"), VTYPE_NULL);
   EXPECT_EQ(d->GetList("l")->GetSize(), 3u);
+  // Number-like text inside a string is not a number.
+  EXPECT_EQ(d->GetList("l")->GetString(1).ToString(), "+01.\"-");
   EXPECT_EQ(d->GetList("l")->GetDictionary(2)->GetList("k")->GetSize(), 0u);
   EXPECT_EQ(d->GetDictionary("d")->GetDouble("z"), 1.5);
 }
@@ -113,6 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"missing_colon", "{\"a\" 1}", JSON_PARSER_RFC, JSON_SYNTAX_ERROR},
         ErrorCase{"double_comma_lenient", "[1,,2]", JSON_PARSER_ALLOW_TRAILING_COMMAS,
                   JSON_UNEXPECTED_TOKEN},
+        ErrorCase{"lone_minus", "[-]", JSON_PARSER_RFC, JSON_SYNTAX_ERROR},
+        ErrorCase{"leading_zero", "{\"size\":01}", JSON_PARSER_RFC, JSON_SYNTAX_ERROR},
+        ErrorCase{"plus_sign", "[+1]", JSON_PARSER_RFC, JSON_SYNTAX_ERROR},
+        ErrorCase{"point_without_fraction", "[1.]", JSON_PARSER_RFC, JSON_SYNTAX_ERROR},
+        ErrorCase{"exponent_without_digits", "[1e]", JSON_PARSER_RFC, JSON_SYNTAX_ERROR},
+        ErrorCase{"bad_number_lenient", "[\"0\",-,]", JSON_PARSER_ALLOW_TRAILING_COMMAS,
+                  JSON_SYNTAX_ERROR},
         ErrorCase{"too_deep",
                   "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
                   "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["

@@ -79,8 +79,16 @@ TEST(EngineThreadsTest, FifoAndDelayedOrder) {
   for (int k = 0; k < 5; ++k) CefPostTask(TID_FILE, add(k));
   CefPostDelayedTask(TID_FILE, add(51), 60);
   release = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(threads.Flush(TID_FILE));
+  // Waits for the count rather than a fixed time, so that a slow machine cannot let a later
+  // task overtake the delayed ones.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto ranSoFar = [&] {
+    std::lock_guard<std::mutex> lock(mu);
+    return order.size();
+  };
+  while (ranSoFar() < 8 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   std::lock_guard<std::mutex> lock(mu);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 50, 51, 100}));
 }

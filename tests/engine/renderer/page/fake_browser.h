@@ -7,33 +7,19 @@
 #include "include/cef_browser.h"
 #include "include/cef_frame.h"
 #include "include/cef_v8.h"
+#include "src/browser/main_frame_base.h"
 #include "support/game/RecordingBrowser.h"
 
 class FakeBrowser;
 
-class FakeFrame : public CefFrame {
+class FakeFrame : public cefengine::MainFrameBase {
  public:
-  explicit FakeFrame(FakeBrowser* browser) : browser_(browser) {}
+  explicit FakeFrame(FakeBrowser* browser) : MainFrameBase(TID_RENDERER), browser_(browser) {}
   bool IsValid() override { return true; }
-  void Undo() override {}
-  void Redo() override {}
-  void Cut() override {}
-  void Copy() override {}
-  void Paste() override {}
-  void Delete() override {}
-  void SelectAll() override {}
-  void ViewSource() override {}
-  void GetSource(CefRefPtr<CefStringVisitor>) override {}
-  void GetText(CefRefPtr<CefStringVisitor>) override {}
-  void LoadRequest(CefRefPtr<CefRequest>) override {}
   void LoadURL(const CefString&) override {}
   void LoadString(const CefString&, const CefString&) override {}
   void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
-  bool IsMain() override { return true; }
-  bool IsFocused() override { return true; }
-  CefString GetName() override { return CefString(); }
   int64 GetIdentifier() override { return 1; }
-  CefRefPtr<CefFrame> GetParent() override { return nullptr; }
   CefString GetURL() override { return CefString(); }
   CefRefPtr<CefBrowser> GetBrowser() override;
   CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }

@@ -20,9 +20,8 @@ class DownloadStageTest : public InstanceTest {
  protected:
   void SetUp() override {
     InstanceTest::SetUp();
-    timed_ = new TimedBrowser();
-    browser_ = timed_;
-    callbacks_ = NewCallbacks();
+    timed_ = new TimedBrowser(browser_);
+    callbacks_ = std::make_shared<GameCallbacks>(7, timed_, false, "1.0", CefValue::Create());
     WriteFile(workDir_ / "versions/1.0/1.0.jar", kJar);
     WriteFile(workDir_ / "assets/indexes/legacy.json", R"({"objects": {}})");
     for (int i = 1; i <= 5; ++i) contents_.push_back("library " + std::to_string(i) + "!");

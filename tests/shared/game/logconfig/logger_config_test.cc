@@ -121,9 +121,9 @@ TEST(LoggerConfigTest, CreateTakesEveryField) {
   EXPECT_FALSE(config->userOverride);
   EXPECT_TRUE(config->isXml);
 
-  config = LoggerConfig::Create(
-      Json(R"({"client": {"type": "log4j2-xml", "argument": "a", "file": {"id": "i", "url": "u"}}})"),
-      "client", error);
+  config = LoggerConfig::Create(Json(R"({"client": {"type": "log4j2-xml", "argument": "a",
+                                             "file": {"id": "i", "url": "u"}}})"),
+                                "client", error);
   ASSERT_TRUE(config);
   EXPECT_FALSE(config->sha1);
   EXPECT_FALSE(config->size);
@@ -134,7 +134,8 @@ TEST(LoggerConfigTest, IncompatibleTypeIsLoggedAndIgnored) {
   cefengine::SetLogCaptureForTesting(
       [&](cef_log_severity_t, const std::string& line) { lines.push_back(line); });
   boost::optional<LaunchError> error;
-  EXPECT_FALSE(LoggerConfig::Create(Json(R"({"client": {"type": "log4j2-json"}})"), "client", error));
+  EXPECT_FALSE(
+      LoggerConfig::Create(Json(R"({"client": {"type": "log4j2-json"}})"), "client", error));
   cefengine::SetLogCaptureForTesting(nullptr);
   EXPECT_FALSE(error);
   EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr(

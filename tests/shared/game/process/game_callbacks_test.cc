@@ -99,8 +99,10 @@ TEST_P(GameStartFailure, FailsOnceAndCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, GameStartFailure,
-    ::testing::Values(StartFailure{"Output", false, true, true, "cant_monitor_game_output", true, 0},
+    Cases,
+    GameStartFailure,
+    ::testing::Values(StartFailure{"Output", false, true, true, "cant_monitor_game_output", true,
+                                   0},
                       StartFailure{"Start", true, false, true, "cant_run_java", true, 1},
                       StartFailure{"Exit", true, true, false, "cant_monitor_game", false, 1}),
     [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
@@ -168,7 +170,11 @@ TEST_F(GameCallbacksTest, CloseCallbackRunsOnceWhateverTheOrder) {
     threads.emplace_back([&] { while (!go) {} process->Exit(0); });
     threads.emplace_back([&] { while (!go) {} callbacks->OnFinished(); });
     threads.emplace_back([&] { while (!go) {} callbacks->RemoveBrowser(page); });
-    threads.emplace_back([&] { while (!go) {} callbacks->OnFailed({LaunchError("internal_error")}); });
+    threads.emplace_back([&] {
+      while (!go) {
+      }
+      callbacks->OnFailed({LaunchError("internal_error")});
+    });
     go = true;
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(closes.size(), 1u) << "round " << round;

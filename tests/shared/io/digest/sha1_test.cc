@@ -156,7 +156,9 @@ TEST(SHA1Test, BytesBeforeAStreamFailureAreCounted) {
 }
 
 TEST(SHA1Test, FromFileHashesRawBytes) {
-  const std::string message = "line one\r\nline two\n\0\x1a" + PatternMessage(70000);
+  // Built with its length, so that the NUL byte and what follows it stay in the message.
+  const std::string message =
+      std::string("line one\r\nline two\n\0\x1a", 21) + PatternMessage(70000);
   TempFile file(message);
   EXPECT_EQ(SHA1::from_file(file.path()), SHA1::from_string(message));
 

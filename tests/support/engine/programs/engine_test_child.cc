@@ -71,6 +71,10 @@ class TestChildApp : public CefApp, public CefRenderProcessHandler {
     browser->SendProcessMessage(PID_BROWSER, message);
   }
 
+  void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) override {
+    LOG(INFO) << "Test child saw browser " << browser->GetIdentifier() << " destroyed";
+  }
+
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId /*source_process*/,
                                 CefRefPtr<CefProcessMessage> message) override {
     const std::string name = message->GetName();
