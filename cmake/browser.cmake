@@ -1,14 +1,4 @@
-# The engine's browser layer: the page runtime used until one is linked, and the test child
-# program that stands in for the renderhost in the engine's tests.
-
-if(TARGET engine)
-  # Linked after the engine's group, so that a page runtime in engine_renderer wins.
-  add_library(engine_page_runtime_default STATIC
-              ${CMAKE_SOURCE_DIR}/engine/src/child/page_runtime_default.cpp)
-  target_include_directories(engine_page_runtime_default PUBLIC ${CMAKE_SOURCE_DIR}/engine)
-  target_link_libraries(engine_page_runtime_default PRIVATE project_options)
-  target_link_libraries(engine INTERFACE engine_page_runtime_default)
-endif()
+# The test child program that stands in for the renderhost in the engine's tests.
 
 set(ENGINE_TEST_PROGRAMS ${CMAKE_SOURCE_DIR}/tests/support/engine/programs)
 if(TARGET engine AND EXISTS ${ENGINE_TEST_PROGRAMS}/engine_test_child.cc)

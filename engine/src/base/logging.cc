@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -82,6 +83,31 @@ const char* SeverityName(int severity) {
     default:
       return "VERBOSE";
   }
+}
+
+// Every line names its process and thread; asking the kernel for both on each line costs
+// more than formatting the rest of it, so both are kept until a fork changes them.
+pid_t g_cached_pid = 0;
+thread_local long t_cached_tid = 0;
+
+void ForgetIdsAfterFork() {
+  g_cached_pid = getpid();
+  t_cached_tid = 0;
+}
+
+pid_t CurrentProcessId() {
+  static const bool registered = [] {
+    g_cached_pid = getpid();
+    pthread_atfork(nullptr, nullptr, &ForgetIdsAfterFork);
+    return true;
+  }();
+  (void)registered;
+  return g_cached_pid;
+}
+
+long CurrentThreadId() {
+  if (t_cached_tid == 0) t_cached_tid = static_cast<long>(syscall(SYS_gettid));
+  return t_cached_tid;
 }
 
 void WriteAll(int fd, const char* data, size_t size) {
@@ -205,7 +231,7 @@ void LogMessage::Init(const char* file, int line) {
   char stamp[64];
   snprintf(stamp, sizeof(stamp), "%02d%02d/%02d%02d%02d.%06ld", local.tm_mon + 1, local.tm_mday,
            local.tm_hour, local.tm_min, local.tm_sec, static_cast<long>(tv.tv_usec));
-  stream_ << '[' << getpid() << ':' << static_cast<long>(syscall(SYS_gettid)) << ':' << stamp
+  stream_ << '[' << CurrentProcessId() << ':' << CurrentThreadId() << ':' << stamp
           << ':';
   if (severity_ < LOG_INFO) {
     stream_ << "VERBOSE" << (verbosity_ > 0 ? verbosity_ : -severity_);

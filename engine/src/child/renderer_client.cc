@@ -8,6 +8,7 @@
 #include "src/child/frame_script_hooks.h"
 #include "src/ipc/process_message_impl.h"
 #include "src/ipc/wire_frames.h"
+#include "src/renderer/page_runtime_factory.h"
 #include "src/threads/engine_threads.h"
 
 namespace cefengine {
@@ -25,6 +26,12 @@ std::string BinaryText(CefRefPtr<CefBinaryValue> binary) {
 }  // namespace
 
 RendererClient* RendererClient::Get() { return g_client; }
+
+// The page runtime raises context and navigation events on the application's own handler.
+CefRefPtr<CefRenderProcessHandler> PageRuntimeRenderProcessHandler() {
+  RendererClient* client = RendererClient::Get();
+  return client ? client->handler() : nullptr;
+}
 
 int RendererClient::RunRenderer(CefRefPtr<CefApp> application, int socket_fd) {
   // Nothing this process starts may inherit the socket.

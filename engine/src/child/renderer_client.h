@@ -29,6 +29,9 @@ class RendererClient {
   // Any thread; false once the browser process is gone.
   bool SendToBrowser(CefRefPtr<CefListValue> frame);
 
+  // The application's render-process handler; null when the application has none.
+  CefRefPtr<CefRenderProcessHandler> handler() const { return handler_; }
+
   // The browser of this process when its id is |browser_id|.
   CefRefPtr<RendererBrowserImpl> BrowserFor(int browser_id);
 

@@ -20,8 +20,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-void black_hole(LogEntry) {}
-
 LogSink OrBlackHole(LogSink log) {
   return log ? std::move(log) : LogSink(&black_hole);
 }

@@ -87,3 +87,5 @@ boost::posix_time::ptime LogEntry::TimeFromEpochMS(uint64_t milliseconds) {
   if (milliseconds >= latestMilliseconds) return latest;
   return EPOCH + boost::posix_time::milliseconds(static_cast<int64_t>(milliseconds));
 }
+
+void black_hole(LogEntry) {}

@@ -63,4 +63,7 @@ extern const boost::posix_time::ptime EPOCH;
 // Where long-running work reports what it does; called on the producer's thread.
 using LogSink = std::function<void(LogEntry)>;
 
+// The sink for work whose caller does not listen.
+void black_hole(LogEntry entry);
+
 #endif  // SHARED_GAME_LOGENTRY_H_
