@@ -350,11 +350,7 @@ bool ClientStarter::CheckQueuedFiles() {
 
   // Each pool thread owns the loop and everything its tasks hold, so none of it depends on
   // this frame; the threads end by themselves once the loop runs dry.
-  std::vector<boost::thread> pool;
-  for (int i = 0; i < 2; ++i) {
-    pool.emplace_back([service] { RunPool(service); });
-    pool.back().detach();
-  }
+  for (int i = 0; i < 2; ++i) boost::thread([service] { RunPool(service); }).detach();
 
   Log(LogEntry::Debug, "Waiting for " + std::to_string(futures.size()) + " futures");
   std::vector<LaunchError> errors;
@@ -400,7 +396,6 @@ bool ClientStarter::CheckQueuedFiles() {
     Log(LogEntry::Error, "Preparations encountered errors");
     callbacks->OnFailed(errors);
   }
-  for (boost::thread& thread : pool) thread.interrupt();
   return errors.empty();
 }
 
