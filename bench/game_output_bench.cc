@@ -132,9 +132,9 @@ void RunGame(benchmark::State& state, bool xml) {
     std::unique_lock<std::mutex> lock(mutex);
     closed.wait(lock, [&] { return done; });
     lock.unlock();
-    // Every line, the line end after the last event (left over in XML mode), the exit entry.
+    // Every line and the exit entry.
     std::lock_guard<std::mutex> counted(window->mutex);
-    if (window->entries != static_cast<size_t>(kLines) + (xml ? 2 : 1) ||
+    if (window->entries != static_cast<size_t>(kLines) + 1 ||
         window->lastMessage != "Process ended with exit code 0") {
       state.SkipWithError(("lost entries: " + std::to_string(window->entries) + " delivered")
                               .c_str());

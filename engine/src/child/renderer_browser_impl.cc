@@ -46,10 +46,9 @@ bool RendererBrowserImpl::HasDocument() {
 
 bool RendererBrowserImpl::SendProcessMessage(CefProcessId target_process,
                                              CefRefPtr<CefProcessMessage> message) {
-  RendererClient* client = RendererClient::Get();
-  if (target_process != PID_BROWSER || !client || IsDetached()) return false;
+  if (target_process != PID_BROWSER || IsDetached()) return false;
   CefRefPtr<CefListValue> frame = MakeProcessMessageFrame(kFrameProcessMessage, message);
-  return frame && client->SendToBrowser(frame);
+  return frame && RendererClient::SendToBrowserFromAnyThread(frame);
 }
 
 std::string RendererBrowserImpl::GetURL() {

@@ -17,6 +17,24 @@ namespace {
 
 RendererClient* g_client = nullptr;
 
+// The channel as threads other than the render thread reach it: they must never touch the
+// client, which lives on the render thread's stack. Never destroyed, so that a thread still
+// sending while the process exits finds it intact.
+struct PublishedChannel {
+  std::mutex lock;
+  std::shared_ptr<MessageChannel> channel;
+};
+
+PublishedChannel& Published() {
+  static auto* published = new PublishedChannel();
+  return *published;
+}
+
+void PublishChannel(std::shared_ptr<MessageChannel> channel) {
+  std::lock_guard<std::mutex> guard(Published().lock);
+  Published().channel = std::move(channel);
+}
+
 std::string BinaryText(CefRefPtr<CefBinaryValue> binary) {
   std::string text(binary ? binary->GetSize() : 0, '\0');
   if (!text.empty()) binary->GetData(text.data(), text.size(), 0);
@@ -40,6 +58,7 @@ int RendererClient::RunRenderer(CefRefPtr<CefApp> application, int socket_fd) {
   auto channel = MessageChannel::Create(socket_fd);
   RendererClient client(application, channel);
   g_client = &client;
+  PublishChannel(channel);
   channel->Start(
       [](CefRefPtr<CefListValue> frame) {
         CefPostTask(TID_RENDERER, std::function<void()>([frame] {
@@ -55,6 +74,7 @@ int RendererClient::RunRenderer(CefRefPtr<CefApp> application, int socket_fd) {
         }
       });
   RunMessageLoopOn(TID_RENDERER);
+  PublishChannel(nullptr);
   channel->CloseAfterFlush();
   channel->WaitUntilStopped();
   g_client = nullptr;
@@ -68,6 +88,15 @@ RendererClient::RendererClient(CefRefPtr<CefApp> application,
 }
 
 bool RendererClient::SendToBrowser(CefRefPtr<CefListValue> frame) { return channel_->Send(frame); }
+
+bool RendererClient::SendToBrowserFromAnyThread(CefRefPtr<CefListValue> frame) {
+  std::shared_ptr<MessageChannel> channel;
+  {
+    std::lock_guard<std::mutex> guard(Published().lock);
+    channel = Published().channel;
+  }
+  return channel && channel->Send(frame);
+}
 
 CefRefPtr<RendererBrowserImpl> RendererClient::BrowserFor(int browser_id) {
   return browser_ && browser_->GetIdentifier() == browser_id && !browser_->IsDetached()

@@ -26,8 +26,11 @@ class RendererClient {
   // browser process closes it or goes away. Returns the exit code.
   static int RunRenderer(CefRefPtr<CefApp> application, int socket_fd);
 
-  // Any thread; false once the browser process is gone.
+  // Render thread; false once the browser process is gone.
   bool SendToBrowser(CefRefPtr<CefListValue> frame);
+  // Any thread, also while the renderer ends or after it has; false once the browser process
+  // is gone or the renderer has ended.
+  static bool SendToBrowserFromAnyThread(CefRefPtr<CefListValue> frame);
 
   // The application's render-process handler; null when the application has none.
   CefRefPtr<CefRenderProcessHandler> handler() const { return handler_; }

@@ -130,8 +130,8 @@ void PageContext::RunNextScript() {
 
 void PageContext::RunScript(const std::string& code, const std::string& source, int line) {
   ScopedCurrentContext current(core_);
-  ScriptString script(code.c_str());
-  ScriptString source_url(source.c_str());
+  ScriptString script(code);
+  ScriptString source_url(source);
   JSValueRef exception = nullptr;
   JSEvaluateScript(core_->context(), script.get(), nullptr, source_url.get(), line, &exception);
   if (exception) ReportException(exception);

@@ -50,8 +50,10 @@ PAGE_HOOK(Console, {
   page->OnConsole(text(0), text(1), text(2), integer(3));
   return JSValueMakeUndefined(ctx);
 })
+// Delays beyond the int32 range wrap to 0 in browsers; pages that pass them expect that.
 PAGE_HOOK(SetTimer, {
-  page->OnSetTimer(integer(0), static_cast<int64_t>(NumberArgument(ctx, count, arguments, 1)));
+  double delay = NumberArgument(ctx, count, arguments, 1);
+  page->OnSetTimer(integer(0), delay > 2147483647.0 ? 0 : static_cast<int64_t>(delay));
   return JSValueMakeUndefined(ctx);
 })
 PAGE_HOOK(ClearTimer, {

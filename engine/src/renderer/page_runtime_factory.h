@@ -6,8 +6,8 @@
 
 namespace cefengine {
 
-// The application's render-process handler of this renderer, as the plumbing knows it. The
-// plumbing defines it; a weak default answers null until then, and the documents then run
+// The application's render-process handler of this renderer, as the plumbing knows it (the
+// plumbing defines it); null when the application has none, and the documents then run
 // without handler events.
 CefRefPtr<CefRenderProcessHandler> PageRuntimeRenderProcessHandler();
 

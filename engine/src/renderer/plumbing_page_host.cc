@@ -4,10 +4,6 @@
 
 namespace cefengine {
 
-__attribute__((weak)) CefRefPtr<CefRenderProcessHandler> PageRuntimeRenderProcessHandler() {
-  return nullptr;
-}
-
 CefRefPtr<CefRenderProcessHandler> PlumbingPageHost::GetHandler() {
   return PageRuntimeRenderProcessHandler();
 }

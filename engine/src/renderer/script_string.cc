@@ -13,7 +13,11 @@ ScriptString::ScriptString(const std::u16string& text)
 
 ScriptString::ScriptString(const CefString& text) : ScriptString(text.str()) {}
 
-ScriptString::ScriptString(const char* utf8) : string_(JSStringCreateWithUTF8CString(utf8)) {}
+// The script engine's own UTF-8 reader gives an empty string for any invalid byte, which
+// would silently drop a whole page script; the engine's conversion keeps the rest as U+FFFD.
+ScriptString::ScriptString(const std::string& utf8) : ScriptString(UTF8ToUTF16(utf8)) {}
+
+ScriptString::ScriptString(const char* utf8) : ScriptString(std::string(utf8 ? utf8 : "")) {}
 
 ScriptString ScriptString::Adopt(JSStringRef string) {
   ScriptString adopted;

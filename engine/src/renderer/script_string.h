@@ -15,6 +15,7 @@ class ScriptString {
  public:
   explicit ScriptString(const std::u16string& text);
   explicit ScriptString(const CefString& text);
+  explicit ScriptString(const std::string& utf8);
   explicit ScriptString(const char* utf8);
   // Takes over a string that the caller owns.
   static ScriptString Adopt(JSStringRef string);

@@ -34,6 +34,14 @@ class V8ContextCore : public CefBase {
 
   // Own enumerable keys as the context's original Object.keys lists them.
   JSValueRef ObjectKeys(JSObjectRef object, JSValueRef* exception) const;
+  // Defines an own data property with the engine's attribute bits (read-only 1, don't-enum 2,
+  // don't-delete 4), as the context's original Reflect.defineProperty does; false when refused.
+  bool DefineOwnProperty(JSObjectRef object, JSValueRef key, JSValueRef value, int attributes,
+                         JSValueRef* exception) const;
+  // Calls |function| with an undefined receiver (strict code sees undefined, sloppy code the
+  // global object), through the context's original Reflect.apply.
+  JSValueRef CallWithoutReceiver(JSObjectRef function, size_t count, const JSValueRef arguments[],
+                                 JSValueRef* exception) const;
   JSValueRef FunctionPrototype() const { return function_prototype_; }
 
  private:
@@ -42,6 +50,8 @@ class V8ContextCore : public CefBase {
 
   JSGlobalContextRef context_ = nullptr;
   JSObjectRef object_keys_ = nullptr;
+  JSObjectRef define_property_ = nullptr;
+  JSObjectRef call_without_receiver_ = nullptr;
   JSValueRef function_prototype_ = nullptr;
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CefFrame> frame_;

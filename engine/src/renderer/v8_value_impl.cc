@@ -26,14 +26,6 @@ V8ValueImpl::NumberKind ClassifyNumber(double number) {
   return Kind::kDouble;
 }
 
-JSPropertyAttributes ToScriptAttributes(CefV8Value::PropertyAttribute attribute) {
-  JSPropertyAttributes attributes = kJSPropertyAttributeNone;
-  if (attribute & V8_PROPERTY_ATTRIBUTE_READONLY) attributes |= kJSPropertyAttributeReadOnly;
-  if (attribute & V8_PROPERTY_ATTRIBUTE_DONTENUM) attributes |= kJSPropertyAttributeDontEnum;
-  if (attribute & V8_PROPERTY_ATTRIBUTE_DONTDELETE) attributes |= kJSPropertyAttributeDontDelete;
-  return attributes;
-}
-
 // Creators work in the current context; without one there is nothing to create in.
 CefRefPtr<V8ContextCore> CreationContext() {
   CefRefPtr<V8ContextCore> core = V8ContextStack::Current();
@@ -188,11 +180,10 @@ bool V8ValueImpl::SetValue(const CefString& key, CefRefPtr<CefV8Value> value,
                            PropertyAttribute attribute) {
   JSObjectRef object = AsObject();
   if (!object || !value || !value->IsValid()) return false;
-  ScriptString name(key);
   JSValueRef exception = nullptr;
-  JSObjectSetProperty(ctx(), object, name.get(), Unwrap(value, ctx()),
-                      ToScriptAttributes(attribute), &exception);
-  return !TakeException(exception);
+  bool defined = core_->DefineOwnProperty(object, MakeScriptString(ctx(), key.str()),
+                                          Unwrap(value, ctx()), attribute, &exception);
+  return !TakeException(exception) && defined;
 }
 
 bool V8ValueImpl::SetValue(int index, CefRefPtr<CefV8Value> value) {
@@ -258,8 +249,10 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(CefRefPtr<CefV8Con
 
   ScopedCurrentContext current(target);
   JSValueRef exception = nullptr;
-  JSValueRef result = JSObjectCallAsFunction(call_ctx, AsObject(), receiver, values.size(),
-                                             values.data(), &exception);
+  JSValueRef result =
+      receiver ? JSObjectCallAsFunction(call_ctx, AsObject(), receiver, values.size(),
+                                        values.data(), &exception)
+               : target->CallWithoutReceiver(AsObject(), values.size(), values.data(), &exception);
   if (exception) {
     TakeException(exception);
     LOG(ERROR) << "Uncaught exception in a script function: "

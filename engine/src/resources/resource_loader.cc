@@ -16,13 +16,17 @@ namespace {
 constexpr int kMaxRedirects = 20;
 constexpr int kReadChunk = 64 * 1024;
 
-// Answers an RV_CONTINUE_ASYNC; only the first call counts.
+// Answers an RV_CONTINUE_ASYNC; only the first call counts. Dropped unanswered, it cancels
+// the load, which would otherwise wait for ever.
 class LoaderRequestCallback : public CefRequestCallback {
  public:
   explicit LoaderRequestCallback(CefRefPtr<ResourceLoader> loader) : loader_(loader) {}
+  ~LoaderRequestCallback() override { Answer(false); }
 
   void Continue(bool allow) override { Answer(allow); }
   void Cancel() override { Answer(false); }
+  // The handler answered by its return value; the callback no longer speaks for the load.
+  void Disarm() { answered_ = true; }
 
  private:
   void Answer(bool allow) {
@@ -37,14 +41,18 @@ class LoaderRequestCallback : public CefRequestCallback {
   IMPLEMENT_REFCOUNTING(LoaderRequestCallback);
 };
 
-// Resumes a resource handler's request or read; only the first call counts.
+// Resumes a resource handler's request or read; only the first call counts. Dropped
+// unanswered, it cancels the load, which would otherwise wait for ever.
 class LoaderResourceCallback : public CefCallback {
  public:
   LoaderResourceCallback(CefRefPtr<ResourceLoader> loader, int step, bool for_read)
       : loader_(loader), step_(step), for_read_(for_read) {}
+  ~LoaderResourceCallback() override { Answer(false); }
 
   void Continue() override { Answer(true); }
   void Cancel() override { Answer(false); }
+  // The handler answered synchronously; the callback no longer speaks for the load.
+  void Disarm() { answered_ = true; }
 
  private:
   void Answer(bool proceed) {
@@ -145,6 +153,7 @@ void ResourceLoader::Begin() {
   if (finished_) return;
   ++step_;
   handler_ = nullptr;
+  result_.url = CanonicalUrl(result_.url);
   if (result_.url == "about:blank") {
     result_.http_status = 200;
     result_.mime_type = "text/html";
@@ -162,9 +171,11 @@ void ResourceLoader::Begin() {
     AfterBeforeResourceLoad(true);
     return;
   }
-  cef_return_value_t answer = handler->OnBeforeResourceLoad(
-      params_.browser, params_.frame, request_, new LoaderRequestCallback(this));
+  CefRefPtr<LoaderRequestCallback> callback = new LoaderRequestCallback(this);
+  cef_return_value_t answer =
+      handler->OnBeforeResourceLoad(params_.browser, params_.frame, request_, callback.get());
   if (answer == RV_CONTINUE_ASYNC) return;
+  callback->Disarm();
   AfterBeforeResourceLoad(answer == RV_CONTINUE);
 }
 
@@ -224,13 +235,11 @@ void ResourceLoader::OnNetworkComplete(CefRefPtr<CefURLRequest> request, const s
   Finish();
 }
 
-CefRefPtr<CefCallback> ResourceLoader::NextCallback(bool for_read) {
-  return new LoaderResourceCallback(this, step_, for_read);
-}
-
 void ResourceLoader::UseHandler(CefRefPtr<CefResourceHandler> handler) {
   handler_ = handler;
-  if (!handler_->ProcessRequest(request_, NextCallback(false))) {
+  CefRefPtr<LoaderResourceCallback> callback = new LoaderResourceCallback(this, step_, false);
+  if (!handler_->ProcessRequest(request_, callback.get())) {
+    callback->Disarm();
     handler_ = nullptr;
     Fail(ERR_ABORTED);
   }
@@ -267,12 +276,14 @@ void ResourceLoader::ReadBody(int step) {
   char buffer[kReadChunk];
   for (;;) {
     int bytes_read = 0;
-    CefRefPtr<CefCallback> callback = NextCallback(true);
-    if (!handler_->ReadResponse(buffer, kReadChunk, bytes_read, callback)) {
+    CefRefPtr<LoaderResourceCallback> callback = new LoaderResourceCallback(this, step_, true);
+    if (!handler_->ReadResponse(buffer, kReadChunk, bytes_read, callback.get())) {
+      callback->Disarm();
       Finish();
       return;
     }
     if (bytes_read <= 0) return;  // the handler continues through |callback|
+    callback->Disarm();
     result_.body.append(buffer, static_cast<size_t>(bytes_read));
   }
 }

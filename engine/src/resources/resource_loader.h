@@ -64,7 +64,6 @@ class ResourceLoader : public virtual CefBase {
   void Fail(int error_code);
   void Finish();
   void CancelOnIOThread();
-  CefRefPtr<CefCallback> NextCallback(bool for_read);
 
   LoadParams params_;
   LoadDone done_;

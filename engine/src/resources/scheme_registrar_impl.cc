@@ -1,5 +1,6 @@
 #include "src/resources/scheme_registrar_impl.h"
 
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -14,8 +15,9 @@ std::mutex& SchemesLock() {
   return lock;
 }
 
-std::set<std::string>& Schemes() {
-  static auto* schemes = new std::set<std::string>();
+// Every registered custom scheme, with whether it is standard (scheme://host/path).
+std::map<std::string, bool>& Schemes() {
+  static auto* schemes = new std::map<std::string, bool>();
   return *schemes;
 }
 
@@ -27,12 +29,12 @@ bool IsBuiltInScheme(const std::string& scheme) {
 
 }  // namespace
 
-bool SchemeRegistrarImpl::AddCustomScheme(const CefString& scheme_name, bool /*is_standard*/,
+bool SchemeRegistrarImpl::AddCustomScheme(const CefString& scheme_name, bool is_standard,
                                           bool /*is_local*/, bool /*is_display_isolated*/) {
   std::string scheme = ToLowerAscii(scheme_name.ToString());
   if (scheme.empty() || IsBuiltInScheme(scheme)) return false;
   std::lock_guard<std::mutex> guard(SchemesLock());
-  return Schemes().insert(scheme).second;
+  return Schemes().insert({scheme, is_standard}).second;
 }
 
 void RegisterCustomSchemes(CefRefPtr<CefApp> application) {
@@ -44,6 +46,15 @@ void RegisterCustomSchemes(CefRefPtr<CefApp> application) {
 bool IsCustomScheme(const std::string& scheme) {
   std::lock_guard<std::mutex> guard(SchemesLock());
   return Schemes().count(ToLowerAscii(scheme)) > 0;
+}
+
+bool IsStandardScheme(const std::string& scheme) {
+  static const std::set<std::string> built_in = {"http", "https", "ftp", "ws", "wss"};
+  std::string lower = ToLowerAscii(scheme);
+  if (built_in.count(lower) > 0) return true;
+  std::lock_guard<std::mutex> guard(SchemesLock());
+  auto it = Schemes().find(lower);
+  return it != Schemes().end() && it->second;
 }
 
 void ClearCustomSchemes() {

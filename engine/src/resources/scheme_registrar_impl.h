@@ -22,6 +22,9 @@ void RegisterCustomSchemes(CefRefPtr<CefApp> application);
 
 bool IsCustomScheme(const std::string& scheme);
 
+// http, https and the like, and the custom schemes registered as standard.
+bool IsStandardScheme(const std::string& scheme);
+
 void ClearCustomSchemes();
 
 }  // namespace cefengine

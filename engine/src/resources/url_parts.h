@@ -21,6 +21,11 @@ std::string OriginOf(const std::string& url);
 
 std::string ToLowerAscii(std::string text);
 
+// |url| as the engine hands it on: for a standard scheme the scheme and host in lower case,
+// "/" for an empty path, and the bytes a URL may not carry as such (spaces, quotes, angle
+// brackets, controls, non-ASCII) percent-encoded. Other URLs come back unchanged.
+std::string CanonicalUrl(const std::string& url);
+
 }  // namespace cefengine
 
 #endif  // CEF_SRC_RESOURCES_URL_PARTS_H_

@@ -192,8 +192,9 @@ void OSXProcess::WaitForExit() {
 
   // The last lines carry the crash report's name, so they must be in before the exit.
   WaitForOutputEnd();
-  DetachOutput();
   ReportExit(status);
+  // Only a program the game left behind can still write; none of it is delivered from now on.
+  DetachOutput();
 }
 
 void OSXProcess::WaitForOutputEnd() {

@@ -19,7 +19,8 @@ class Process {
   virtual bool Start(std::string& error) = 0;
 
   // Replaces the exit handler. It is called once, on a background thread, with the exit code
-  // (or the signal's number for a game killed by a signal), after the last output piece.
+  // (or the signal's number for a game killed by a signal), after the last output piece; when
+  // a program the game started keeps the output open, after a short wait instead.
   virtual bool OnClose(std::function<void(int)> handler, std::string& error) = 0;
 
   // Replaces the output handler. It is called on a background thread, one piece at a time,

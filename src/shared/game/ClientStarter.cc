@@ -123,8 +123,8 @@ CefRefPtr<CefDictionaryValue> ProgressDictionary(const std::string& versionId,
 // write never leaves a truncated description in place.
 boost::optional<LaunchError> WriteFileAtomically(const fs::path& target, const std::string& text) {
   boost::system::error_code error;
-  fs::path temp = target.parent_path() /
-                  fs::unique_path("." + target.filename().string() + ".%%%%-%%%%.tmp", error);
+  // A short name of its own, so that any id whose description fits the folder also fits here.
+  fs::path temp = target.parent_path() / fs::unique_path(".%%%%-%%%%-%%%%.tmp", error);
   if (error) {
     return LaunchError(LaunchErrors::FAILED_TO_INSTALL_VERSION).WithFile(target).WithError(error);
   }
@@ -580,7 +580,14 @@ boost::future<GameStarter::LaunchResult> ClientStarter::Start() {
   boost::packaged_task<LaunchResult()> task([this] { return RunLaunch(); });
   boost::future<LaunchResult> future = task.get_future();
   future.set_async();
-  boost::thread(std::move(task)).detach();
+  try {
+    boost::thread(std::move(task)).detach();
+  } catch (...) {
+    // Without its thread the launch never ends by itself; the instance must stay startable.
+    Fail(LaunchError(LaunchErrors::INTERNAL_ERROR).WithDetails(CurrentExceptionText()));
+    launching = false;
+    return boost::make_ready_future(LaunchResult());
+  }
   return future;
 }
 

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include <boost/asio/post.hpp>
@@ -46,12 +47,16 @@ std::string Trim(const std::string& text, size_t begin, size_t end) {
   return text.substr(first, last - first + 1);
 }
 
+bool IsWhiteSpace(const std::string& text) {
+  return text.find_first_not_of(kWhiteSpace) == std::string::npos;
+}
+
 // A malformed event: its raw text from the game, and the reason from the launcher.
-void AddMalformedEvent(const std::string& piece, const std::string& reason,
-                       std::vector<LogEntry>& entries) {
-  entries.emplace_back(LogEntry::Game, LogEntry::Error, "game", "", piece, Now());
+void AddMalformedEvent(std::string piece, const std::string& reason,
+                       const boost::posix_time::ptime& arrival, std::vector<LogEntry>& entries) {
+  entries.emplace_back(LogEntry::Game, LogEntry::Error, "game", "", std::move(piece), arrival);
   entries.emplace_back(LogEntry::Launcher, LogEntry::Error, "monitor", "Process Monitor", reason,
-                       Now());
+                       arrival);
 }
 
 class BadEvent : public std::runtime_error {
@@ -383,12 +388,14 @@ void GameCallbacks::Log(LogEntry entry) {
   pendingLogs.push_back(std::move(entry));
 }
 
-void GameCallbacks::LogAll(std::vector<LogEntry> entries, const std::vector<std::string>& kept) {
+void GameCallbacks::LogAll(std::vector<LogEntry> entries, const std::vector<size_t>& kept) {
   if (LOG_IS_ON(INFO)) {
     for (const LogEntry& entry : entries) LOG(INFO) << entry.ToString();
   }
   std::lock_guard<std::mutex> lock(mutex);
-  for (const std::string& text : kept) lastLines.push_back(text);
+  // Older texts of the same output would only be pushed out again at once.
+  const size_t first = kept.size() > lastLines.capacity() ? kept.size() - lastLines.capacity() : 0;
+  for (size_t i = first; i < kept.size(); ++i) lastLines.push_back(entries[kept[i]].message);
   if (pendingLogs.empty()) {
     pendingLogs = std::move(entries);
   } else {
@@ -467,24 +474,26 @@ void GameCallbacks::SetXMLLogging() {
 void GameCallbacks::OnGameLog(const std::string& output) {
   std::lock_guard<std::mutex> reading(outputMutex);
   const bool xml = xmlLogging;
-  const std::string delimiter = xml ? kXmlDelimiter : kLineDelimiter;
+  const std::string_view delimiter = xml ? kXmlDelimiter : kLineDelimiter;
 
   // Only the tail of what was kept can complete a delimiter with the new output.
   const size_t searchFrom =
       partialOutput.size() >= delimiter.size() ? partialOutput.size() - delimiter.size() + 1 : 0;
   partialOutput += output;
 
+  // Everything this output completes arrived now, at once.
+  const boost::posix_time::ptime arrival = Now();
   std::vector<LogEntry> entries;
-  std::vector<std::string> kept;
+  std::vector<size_t> kept;  // the entries whose messages go into the last lines
   size_t position = 0;
   for (size_t at = partialOutput.find(delimiter, searchFrom); at != std::string::npos;
        at = partialOutput.find(delimiter, position)) {
     const size_t end = at + delimiter.size();
-    const std::string piece = Trim(partialOutput, position, end);
+    std::string piece = Trim(partialOutput, position, end);
     if (xml)
-      HandleXmlPiece(piece, entries, kept);
+      HandleXmlPiece(std::move(piece), arrival, entries, kept);
     else
-      HandlePlainPiece(piece, entries, kept);
+      HandlePlainPiece(std::move(piece), arrival, entries, kept);
     position = end;
   }
   if (position == 0) return;
@@ -492,14 +501,14 @@ void GameCallbacks::OnGameLog(const std::string& output) {
   LogAll(std::move(entries), kept);
 }
 
-void GameCallbacks::HandlePlainPiece(const std::string& piece, std::vector<LogEntry>& entries,
-                                     std::vector<std::string>& kept) {
-  kept.push_back(piece);
-  entries.emplace_back(LogEntry::Game, LogEntry::Info, "game", "", piece, Now());
+void GameCallbacks::HandlePlainPiece(std::string piece, const boost::posix_time::ptime& arrival,
+                                     std::vector<LogEntry>& entries, std::vector<size_t>& kept) {
+  kept.push_back(entries.size());
+  entries.emplace_back(LogEntry::Game, LogEntry::Info, "game", "", std::move(piece), arrival);
 }
 
-void GameCallbacks::HandleXmlPiece(const std::string& piece, std::vector<LogEntry>& entries,
-                                   std::vector<std::string>& kept) {
+void GameCallbacks::HandleXmlPiece(std::string piece, const boost::posix_time::ptime& arrival,
+                                   std::vector<LogEntry>& entries, std::vector<size_t>& kept) {
   try {
     std::vector<char> buffer(piece.begin(), piece.end());
     buffer.push_back('\0');
@@ -515,15 +524,15 @@ void GameCallbacks::HandleXmlPiece(const std::string& piece, std::vector<LogEntr
     std::string thread = RequiredAttribute(event, "thread");
     std::string logger = RequiredAttribute(event, "logger");
     if (!throwable.empty()) message += "\n" + throwable;
-    kept.push_back(message);
+    kept.push_back(entries.size());
     entries.emplace_back(LogEntry::Game, LogEntry::LevelByString(level), std::move(logger),
                          std::move(thread), std::move(message),
                          LogEntry::TimeFromEpochMS(timestamp));
   } catch (const rapidxml::parse_error& error) {
-    AddMalformedEvent(piece, error.what(), entries);
+    AddMalformedEvent(std::move(piece), error.what(), arrival, entries);
   } catch (const BadEvent& error) {
     // Well-formed, but not an event: a missing attribute or message, or a bad timestamp.
-    AddMalformedEvent(piece, error.what(), entries);
+    AddMalformedEvent(std::move(piece), error.what(), arrival, entries);
   }
 }
 
@@ -552,12 +561,15 @@ void GameCallbacks::OnGameClose(int exitCode) {
 
   {
     std::lock_guard<std::mutex> reading(outputMutex);
-    if (!partialOutput.empty()) {
+    // Between and after log4j events white space is the layout's: the line end that follows
+    // the last event is no output of the game's.
+    const bool meaningful = !partialOutput.empty() && !(xmlLogging && IsWhiteSpace(partialOutput));
+    if (meaningful) {
       Log(LogEntry(LogEntry::Info, partialOutput));
       std::lock_guard<std::mutex> lock(mutex);
       lastLines.push_back(partialOutput);
-      partialOutput.clear();
     }
+    partialOutput.clear();
   }
 
   const bool crashed = exitCode != 0;

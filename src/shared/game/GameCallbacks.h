@@ -84,11 +84,11 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   void CloseInstance(CefRefPtr<CefDictionaryValue> crashInfo, bool reopen);
   CefRefPtr<CefBrowser> CurrentBrowser() const;
   void DeliverLogs(bool last);
-  void LogAll(std::vector<LogEntry> entries, const std::vector<std::string>& kept);
-  void HandlePlainPiece(const std::string& piece, std::vector<LogEntry>& entries,
-                        std::vector<std::string>& kept);
-  void HandleXmlPiece(const std::string& piece, std::vector<LogEntry>& entries,
-                      std::vector<std::string>& kept);
+  void LogAll(std::vector<LogEntry> entries, const std::vector<size_t>& kept);
+  void HandlePlainPiece(std::string piece, const boost::posix_time::ptime& arrival,
+                        std::vector<LogEntry>& entries, std::vector<size_t>& kept);
+  void HandleXmlPiece(std::string piece, const boost::posix_time::ptime& arrival,
+                      std::vector<LogEntry>& entries, std::vector<size_t>& kept);
   std::optional<boost::filesystem::path> FindCrashReport();
   void FinishStart(std::shared_ptr<Analytics> heartbeat);
   CefRefPtr<CefDictionaryValue> HeartbeatPayload();

@@ -277,7 +277,20 @@ void GameController::AddGameInstance(std::shared_ptr<GameCallbacks> callbacks,
     boost::unique_lock<boost::shared_mutex> lock(tableMutex);
     filed = starters.emplace(token, starter).first->second;
   }
-  boost::thread(PrepareInstance, filed, callbacks).detach();
+  try {
+    boost::thread(PrepareInstance, filed, callbacks).detach();
+  } catch (...) {
+    // Unprepared, the instance could never be started, and the next add would get its id
+    // while the table kept this starter under it.
+    {
+      boost::unique_lock<boost::shared_mutex> lock(tableMutex);
+      auto found = starters.find(token);
+      if (found != starters.end() && found->second == filed) starters.erase(found);
+    }
+    Fail(callbacks, LaunchError(LaunchErrors::INTERNAL_ERROR)
+                        .WithDetails(boost::current_exception_diagnostic_information()));
+    return;
+  }
   ++token;
 }
 

@@ -18,7 +18,8 @@ CefRefPtr<CefResourceHandler> HtmlHandler(const std::string& html) {
       "text/html", CefStreamReader::CreateForData(const_cast<char*>(html.data()), html.size()));
 }
 
-// Answers "testapp" requests: the host "slow" never answers, every other host gets a page.
+// Answers "testapp" requests: the host "slow" never answers, the host "drop" lets go of its
+// callback unanswered, every other host gets a page.
 class TestSchemeFactory : public CefSchemeHandlerFactory {
  public:
   CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
@@ -29,6 +30,7 @@ class TestSchemeFactory : public CefSchemeHandlerFactory {
     EXPECT_TRUE(browser);
     ++created;
     if (request->GetURL().ToString().find("//slow/") != std::string::npos) return new Stalled();
+    if (request->GetURL().ToString().find("//drop/") != std::string::npos) return new Dropping();
     return HtmlHandler("<html>factory</html>");
   }
 
@@ -48,6 +50,17 @@ class TestSchemeFactory : public CefSchemeHandlerFactory {
    private:
     CefRefPtr<CefCallback> callback_;
     IMPLEMENT_REFCOUNTING(Stalled);
+  };
+
+  class Dropping : public CefResourceHandler {
+   public:
+    bool ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback>) override { return true; }
+    void GetResponseHeaders(CefRefPtr<CefResponse>, int64&, CefString&) override {}
+    bool ReadResponse(void*, int, int&, CefRefPtr<CefCallback>) override { return false; }
+    void Cancel() override {}
+
+   private:
+    IMPLEMENT_REFCOUNTING(Dropping);
   };
 
   IMPLEMENT_REFCOUNTING(TestSchemeFactory);
@@ -174,4 +187,32 @@ TEST_F(EngineSessionTest, NavigationsGoThroughProvidersFactoriesAndReportErrors)
   EXPECT_EQ(4, factory->created);
   // Nothing of the engine holds on to the client, not even the load that never finished.
   EXPECT_TRUE(client_->HasOneRef());
+}
+
+TEST_F(EngineSessionTest, ACallbackDroppedUnansweredEndsItsLoadInsteadOfHangingIt) {
+  CefRefPtr<TestSchemeFactory> factory = new TestSchemeFactory();
+  std::vector<std::string> errors;
+  app_->on_context_initialized = [&] {
+    CefRegisterSchemeHandlerFactory("testapp", "", factory.get());
+    client_->before_resource_load = [](CefRefPtr<CefRequest> request,
+                                       CefRefPtr<CefRequestCallback>) {
+      // Promises an answer, then forgets the callback.
+      return request->GetURL().ToString().find("//forgotten/") != std::string::npos
+                 ? RV_CONTINUE_ASYNC
+                 : RV_CONTINUE;
+    };
+    CefBrowserHost::CreateBrowser(CefWindowInfo(), client_.get(), "testapp://forgotten/a.html",
+                                  CefBrowserSettings(), nullptr);
+  };
+  client_->on_load_error = [&](CefRefPtr<CefBrowser> browser, int error, const std::string& url) {
+    errors.push_back(std::to_string(error) + " " + url);
+    if (errors.size() == 1)
+      browser->GetMainFrame()->LoadURL("testapp://drop/b.html");
+    else
+      browser->GetHost()->CloseBrowser(false);
+  };
+  client_->on_before_close = [&](CefRefPtr<CefBrowser>) { CefQuitMessageLoop(); };
+  Run(15000);
+  EXPECT_EQ((std::vector<std::string>{"-3 testapp://forgotten/a.html", "-3 testapp://drop/b.html"}),
+            errors);
 }

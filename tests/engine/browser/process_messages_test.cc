@@ -246,6 +246,30 @@ TEST_F(EngineSessionTest, WhitelistReachesRenderersAndFindAndWindowsAreRecorded)
   EXPECT_FALSE(kept->GetHost()->GetWindowHandle());
 }
 
+TEST_F(EngineSessionTest, AWorkerStillSendingWhenItsRendererEndsLetsItEndCleanly) {
+  int pid = 0;
+  app_->on_context_initialized = [&] {
+    CefBrowserHost::CreateBrowserSync(CefWindowInfo(), client_.get(), "", CefBrowserSettings(),
+                                      nullptr);
+  };
+  client_->on_message = [&](CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
+    const std::string name = message->GetName();
+    if (name == "child_ready") {
+      pid = message->GetArgumentList()->GetInt(4);
+      browser->SendProcessMessage(PID_RENDERER, CefProcessMessage::Create("linger"));
+    } else if (name == "linger_item" && message->GetArgumentList()->GetInt(0) == 5) {
+      browser->GetHost()->CloseBrowser(false);
+    }
+  };
+  client_->on_before_close = [&](CefRefPtr<CefBrowser>) { CefQuitMessageLoop(); };
+  Run();
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(-1, kill(pid, 0)) << "renderer " << pid << " still runs";
+  EXPECT_EQ(std::string::npos, ReadLog().find("ended unexpectedly"));
+  EXPECT_TRUE(std::none_of(client_->events.begin(), client_->events.end(),
+                           [](const std::string& e) { return e.rfind("renderer_gone", 0) == 0; }));
+}
+
 TEST_F(EngineSessionTest, ARendererThatCannotStartIsReported) {
   settings_.browser_subprocess_path = folder_ + "/no-such-renderer";
   bool reported = false;

@@ -73,6 +73,7 @@ CefRequestHandler::ReturnValue TestClient::OnBeforeResourceLoad(
     CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
     CefRefPtr<CefRequestCallback> callback) {
   CEF_REQUIRE_IO_THREAD();
+  if (before_resource_load) return before_resource_load(request, callback);
   if (resource_manager)
     return resource_manager->OnBeforeResourceLoad(browser, frame, request, callback);
   return RV_CONTINUE;

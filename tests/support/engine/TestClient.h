@@ -26,6 +26,9 @@ class TestClient : public CefClient,
   std::function<void(CefRefPtr<CefBrowser>, cef_termination_status_t)> on_renderer_gone;
   // When set, resource requests go through it.
   CefRefPtr<CefResourceManager> resource_manager;
+  // When set, it answers OnBeforeResourceLoad (IO thread) in place of the resource manager.
+  std::function<ReturnValue(CefRefPtr<CefRequest>, CefRefPtr<CefRequestCallback>)>
+      before_resource_load;
 
   // UI thread: "after_created 1", "load_start 1 url", "load_end 1 200", "load_error 1 -3 url",
   // "loading 1 true", "do_close 1", "before_close 1", "title 1 text", "renderer_gone 1 2".

@@ -1,5 +1,6 @@
 // The script engine in real renderer child processes: a browser process with test pages
-// served under korvan://test/, and the test child reporting its renderer events.
+// served under korvan://test/ and korvan://launcher/, and the test child reporting its
+// renderer events.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,8 +43,8 @@ class PageFactory : public CefSchemeHandlerFactory {
     } else if (url == "korvan://other/secret.txt") {
       mime = "text/plain";
       body = "secret";
-    } else if (url.rfind("korvan://test/", 0) == 0) {
-      std::string name = url.substr(14);
+    } else if (url.rfind("korvan://test/", 0) == 0 || url.rfind("korvan://launcher/", 0) == 0) {
+      std::string name = url.substr(url.find('/', 9) + 1);
       if (name.find("..") != std::string::npos) return nullptr;
       if (name.size() > 3 && name.compare(name.size() - 3, 3, ".js") == 0) mime = "text/javascript";
       body = ReadFile(kPages + name);
@@ -133,7 +134,8 @@ class TestApp : public CefApp, public CefBrowserProcessHandler {
   }
   void OnContextInitialized() override {
     CefRegisterSchemeHandlerFactory("korvan", "", new PageFactory());
-    CefAddCrossOriginWhitelistEntry("korvan://test", "korvan", "versions", false);
+    // As the launcher's pages have it: they may read the installed versions, nothing else.
+    CefAddCrossOriginWhitelistEntry("korvan://launcher", "korvan", "versions", true);
     log_->Add("initialized");
   }
 
@@ -180,7 +182,7 @@ void RunScenarios(RendererEventLog& log, CefRefPtr<TestClient> client) {
   }
   {
     SCOPED_TRACE("page runtime");
-    Open(client, "korvan://test/page.html");
+    Open(client, "korvan://launcher/page.html");
     ASSERT_TRUE(log.WaitFor("console:external script ran before the inline one"));
     ASSERT_TRUE(log.WaitFor("console:hello from page 42"));
     ASSERT_TRUE(log.WaitFor("record|string:from timer"));

@@ -204,6 +204,23 @@ TEST_F(PageRuntimeTest, TimersFireInOrderOfTimeThenOfSetting) {
   ASSERT_TRUE(log_.WaitFor("console:tick1,tick2,tick3"));
 }
 
+// A delay beyond the int32 range wraps to 0 as in browsers, instead of an undefined cast.
+TEST_F(PageRuntimeTest, TimersWithHugeDelaysFireAtOnce) {
+  Load("korvan://launcher/t.html",
+       "<script>setTimeout(function() { console.log('huge delay fired'); }, 1e20);</script>");
+  ASSERT_TRUE(log_.WaitFor("console:huge delay fired"));
+}
+
+// One byte that is not UTF-8 (a Latin-1 "\xE9" in a comment) must not drop the whole script.
+TEST_F(PageRuntimeTest, ScriptsWithInvalidUtf8StillRun) {
+  host_->resources["korvan://launcher/latin1.js"] =
+      Resource("/* caf\xE9 */ console.log('external ran');", 200, "text/javascript");
+  Load("korvan://launcher/u.html",
+       "<script>// caf\xE9\nconsole.log('inline ran');</script><script src=\"latin1.js\"></script>");
+  ASSERT_TRUE(log_.WaitFor("console:external ran"));
+  EXPECT_TRUE(Has("console:inline ran"));
+}
+
 TEST_F(PageRuntimeTest, ContextsAreReleasedOnNavigationReloadAndClose) {
   host_->resources["korvan://launcher/second.html"] = Resource("<script>console.log('second');</script>");
   Load("korvan://launcher/first.html",

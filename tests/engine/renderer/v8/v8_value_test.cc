@@ -141,6 +141,37 @@ TEST_F(V8ValueTest, ReadOnlyPropertiesCannotBeAssignedByThePage) {
   EXPECT_EQ(Eval("Object.keys(o).join()")->GetStringValue().ToString(), "a,w");
 }
 
+// Names that an object inherits are still set as its own read-only properties, and a
+// "__proto__" key is a property, never a new prototype.
+TEST_F(V8ValueTest, ReadOnlyPropertiesWithInheritedNames) {
+  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr, nullptr);
+  for (const char* key : {"toString", "constructor", "__proto__"}) {
+    EXPECT_TRUE(object->SetValue(key, CefV8Value::CreateString(key),
+                                 V8_PROPERTY_ATTRIBUTE_READONLY))
+        << key;
+  }
+  context_->GetGlobal()->SetValue("o", object, V8_PROPERTY_ATTRIBUTE_NONE);
+  EXPECT_EQ(Eval("o.toString = 1; o.constructor = 2; o.__proto__ = 3;"
+                 "[Object.getPrototypeOf(o) === Object.prototype, o.toString, o.constructor,"
+                 " Object.getOwnPropertyDescriptor(o, '__proto__').value,"
+                 " Object.keys(o).length].join()")
+                ->GetStringValue()
+                .ToString(),
+            "true,toString,constructor,__proto__,3");
+
+  CefRefPtr<CefV8Value> frozen = Eval("Object.freeze({a: 1})");
+  EXPECT_FALSE(frozen->SetValue("a", CefV8Value::CreateInt(2), V8_PROPERTY_ATTRIBUTE_NONE));
+  EXPECT_FALSE(frozen->SetValue("b", CefV8Value::CreateInt(2), V8_PROPERTY_ATTRIBUTE_NONE));
+  EXPECT_EQ(frozen->GetValue("a")->GetIntValue(), 1);
+
+  // What the page added to Object.prototype does not reach the property's definition.
+  Eval("Object.defineProperty(Object.prototype, 'get', {value: function() {}, configurable: true})");
+  CefRefPtr<CefV8Value> plain = CefV8Value::CreateObject(nullptr, nullptr);
+  EXPECT_TRUE(plain->SetValue("k", CefV8Value::CreateInt(4), V8_PROPERTY_ATTRIBUTE_NONE));
+  EXPECT_EQ(plain->GetValue("k")->GetIntValue(), 4);
+  Eval("delete Object.prototype.get");
+}
+
 TEST_F(V8ValueTest, KeysAreOwnEnumerableInScriptOrder) {
   CefRefPtr<CefV8Value> object = Eval(
       "var p = {inherited: 1}; var o = Object.create(p); o.z = 1; o[2] = 2; o.a = 3;"
@@ -177,11 +208,23 @@ TEST_F(V8ValueTest, ExecuteFunctionCatchesAndIgnoresNonFunctions) {
   ASSERT_TRUE(sum);
   // A null receiver is the global object in sloppy code, which the page sees as `this`.
   EXPECT_EQ(sum->GetIntValue(), -1);
-  CefRefPtr<CefV8Value> strict_add = Eval("(function(a, b) { 'use strict'; return a + b; })");
+  CefRefPtr<CefV8Value> strict_add =
+      Eval("(function(a, b) { 'use strict'; return this === undefined ? a + b : -1; })");
   EXPECT_EQ(strict_add->ExecuteFunction(nullptr, {CefV8Value::CreateInt(2),
                                                    CefV8Value::CreateInt(3)})
                 ->GetIntValue(),
             5);
+  CefRefPtr<CefV8Value> receiver = Eval("({base: 10})");
+  EXPECT_EQ(Eval("(function(a) { 'use strict'; return this.base + a; })")
+                ->ExecuteFunction(receiver, {CefV8Value::CreateInt(1)})
+                ->GetIntValue(),
+            11);
+  // The page replacing Reflect.apply changes nothing.
+  Eval("Reflect.apply = function() { return -2; }");
+  EXPECT_EQ(strict_add->ExecuteFunction(nullptr, {CefV8Value::CreateInt(1),
+                                                   CefV8Value::CreateInt(1)})
+                ->GetIntValue(),
+            2);
 }
 
 TEST_F(V8ValueTest, HandlerResultsExceptionsAndReentrantCalls) {

@@ -137,6 +137,39 @@ TEST_F(DownloadableTest, PrepareRefusesWhatIsNotAFile) {
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
+TEST_F(DownloadableTest, AWrongFileThatCannotBeDeletedIsAnError) {
+  // A regular file that no one, root included, may delete.
+  const fs::path undeletable = "/proc/self/status";
+  if (!fs::is_regular_file(undeletable))
+    GTEST_SKIP() << "no " << undeletable;
+  const std::string wrongDigest = SHA1::from_string("something else");
+  struct Case {
+    const char* name;
+    Digest expectedSha1;
+    bool verifyHash;
+    std::string detailsStart;
+  } cases[] = {
+      {"by size", boost::none, false, "Filesize should be 5 but was 0"},
+      {"by digest", wrongDigest, true, "File hash should be " + wrongDigest + " but was "},
+  };
+  for (const auto& c : cases) {
+    Downloadable file(server_->Url("/x"), undeletable, "the file", 5, Known(c.expectedSha1),
+                      c.verifyHash);
+    boost::optional<LaunchError> error = file.Prepare(log_.Sink());
+    ASSERT_TRUE(error) << c.name;
+    EXPECT_EQ(LaunchErrors::CANT_DELETE_CORRUPT_FILE, error->code) << c.name;
+    EXPECT_EQ(undeletable, error->file.value_or("")) << c.name;
+    EXPECT_EQ(server_->Url("/x"), error->url.value_or("")) << c.name;
+    EXPECT_TRUE(error->HasSystemError()) << c.name;
+    EXPECT_EQ(0u, error->details.value_or("").rfind(c.detailsStart, 0)) << c.name;
+    EXPECT_EQ(DownloadableState::Preparing, file.state.load()) << c.name;
+    EXPECT_FALSE(file.localSize.load()) << c.name;
+    EXPECT_EQ(0u, log_.Messages(LogEntry::Error).back().rfind(
+                      "Couldn't delete Local file " + undeletable.string() + ": ", 0))
+        << c.name;
+  }
+}
+
 TEST_F(DownloadableTest, PrepareHandsOnAFailedDigestFetch) {
   boost::promise<Digest> failing;
   failing.set_exception(boost::copy_exception(std::runtime_error("fetch failed")));

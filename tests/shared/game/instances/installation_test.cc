@@ -116,14 +116,20 @@ TEST_F(InstallationTest, IdsOutsideTheFolderAreNeverWritten) {
   EXPECT_FALSE(fs::exists(workDir_ / "versions"));
 }
 
-TEST_F(InstallationTest, DescriptionThatCannotBeWrittenFailsToInstall) {
-  // The folder can be made but a file named after it cannot: its name is too long.
-  std::string id(250, 'v');
-  auto starter = MakeBareStarter({{id, kText}}, AssetIndex::Create("idx", nullptr));
+TEST_F(InstallationTest, DescriptionIsInstalledExactlyWhenItsNameFits) {
+  // 250 characters and ".json" make the longest name a folder may hold; the copy written on
+  // the way must not need more. One character more and only the folder can be made.
+  std::string longest(250, 'v');
+  auto fits = MakeBareStarter({{longest, kText}}, AssetIndex::Create("idx", nullptr));
+  ASSERT_TRUE(fits->InstallVersion());
+  EXPECT_EQ(ReadFile(VersionFile(longest)), kText);
+
+  std::string tooLong(251, 'w');
+  auto starter = MakeBareStarter({{tooLong, kText}}, AssetIndex::Create("idx", nullptr));
   EXPECT_FALSE(starter->InstallVersion());
   EXPECT_EQ(FailedCodes(*browser_), std::vector<std::string>{"failed_to_install_version"});
-  EXPECT_TRUE(fs::is_directory(workDir_ / "versions" / id));
-  EXPECT_TRUE(fs::is_empty(workDir_ / "versions" / id));
+  EXPECT_TRUE(fs::is_directory(workDir_ / "versions" / tooLong));
+  EXPECT_TRUE(fs::is_empty(workDir_ / "versions" / tooLong));
 }
 
 }  // namespace

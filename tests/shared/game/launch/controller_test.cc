@@ -60,14 +60,13 @@ class ControllerTest : public InstanceTest {
 };
 
 TEST_F(ControllerTest, RefusedAddUsesNoId) {
-  CefRefPtr<RecordingBrowser> refused = new RecordingBrowser();
-  Add(refused, "..");
-  EXPECT_EQ(FailedCodes(*refused), std::vector<std::string>{"corrupt_version"});
-  EXPECT_EQ(controller_->NextInstanceId(), 0u);
-
   CefRefPtr<RecordingBrowser> first = new RecordingBrowser();
+  CefRefPtr<RecordingBrowser> refused = new RecordingBrowser();
   CefRefPtr<RecordingBrowser> second = new RecordingBrowser();
   Add(first, "1.0");
+  Add(refused, "..");
+  EXPECT_EQ(FailedCodes(*refused), std::vector<std::string>{"corrupt_version"});
+  EXPECT_EQ(controller_->NextInstanceId(), 1u);
   Add(second, "1.0");
   ASSERT_TRUE(first->WaitForCount("game_callback", 1));
   ASSERT_TRUE(second->WaitForCount("game_callback", 1));

@@ -162,6 +162,16 @@ TEST_F(GameOutputTest, LeftOverIsLoggedOnceUntrimmedAtTheExit) {
                                       "Process ended with exit code 0"}));
 }
 
+TEST_F(GameOutputTest, LineEndAfterTheLastEventIsNoOutput) {
+  Play(true);
+  process->Output(Event("INFO", "1", "last") + " \t\r\n");
+  process->Exit(0);
+  EXPECT_EQ(Describe(Flush()),
+            (std::vector<std::string>{"game/test.Game (main) info last",
+                                      "launcher/monitor (Process Monitor) info "
+                                      "Process ended with exit code 0"}));
+}
+
 TEST_F(GameOutputTest, ExitEntriesNameTheCode) {
   Play();
   process->Exit(-1);

@@ -6,12 +6,17 @@
 //   "document"           -> "document_url" [url of the main frame]
 //   "origin_check" [source origin, target url] -> "origin_result" [allowed]
 //   "fetch" [url]        -> "fetch_result" [error code, http status, mime type, body]
+//   "linger"             -> "linger_item" [i] from a detached worker thread, every
+//                           millisecond, until sending fails (the renderer has ended)
 //   "crash"              -> the process aborts
 // and reports itself once with "child_ready" [browser id, extra info, webkit initialised,
-// command line, pid, inherited descriptors, custom scheme registered].
+// command line, pid, inherited descriptors, custom scheme registered]. The page runtime's
+// events come as "context_created" [document url] and "before_navigation" [target url]; a
+// navigation whose target holds "cancelled" is cancelled.
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -21,6 +26,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
+#include "include/cef_v8.h"
 #include "src/child/page_link.h"
 
 namespace {
@@ -69,6 +75,23 @@ class TestChildApp : public CefApp, public CefRenderProcessHandler {
     args->SetList(5, fds);
     args->SetBool(6, scheme_registered_);
     browser->SendProcessMessage(PID_BROWSER, message);
+  }
+
+  void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefV8Context> /*context*/) override {
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("context_created");
+    message->GetArgumentList()->SetString(0, frame ? frame->GetURL() : CefString());
+    browser->SendProcessMessage(PID_BROWSER, message);
+  }
+
+  bool OnBeforeNavigation(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> /*frame*/,
+                          CefRefPtr<CefRequest> request, NavigationType /*navigation_type*/,
+                          bool /*is_redirect*/) override {
+    const std::string url = request->GetURL();
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("before_navigation");
+    message->GetArgumentList()->SetString(0, url);
+    browser->SendProcessMessage(PID_BROWSER, message);
+    return url.find("cancelled") != std::string::npos;
   }
 
   void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) override {
@@ -128,6 +151,17 @@ class TestChildApp : public CefApp, public CefRenderProcessHandler {
                              args->SetString(3, result.body);
                              browser->SendProcessMessage(PID_BROWSER, reply);
                            });
+      return true;
+    }
+    if (name == "linger") {
+      std::thread([browser] {
+        for (int i = 0;; ++i) {
+          CefRefPtr<CefProcessMessage> item = CefProcessMessage::Create("linger_item");
+          item->GetArgumentList()->SetInt(0, i);
+          if (!browser->SendProcessMessage(PID_BROWSER, item)) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }).detach();
       return true;
     }
     if (name == "crash") std::abort();

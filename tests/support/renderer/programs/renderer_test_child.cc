@@ -15,7 +15,6 @@
 
 #include "include/cef_app.h"
 #include "include/cef_v8.h"
-#include "src/renderer/page_runtime_factory.h"
 
 namespace {
 
@@ -225,8 +224,6 @@ class TestChildApp : public CefApp, public CefRenderProcessHandler {
     return false;
   }
 
-  CefRefPtr<CefRenderProcessHandler> Handler() { return this; }
-
  private:
   static std::string Url(CefRefPtr<CefV8Context> context) {
     CefRefPtr<CefV8Value> result;
@@ -244,21 +241,11 @@ class TestChildApp : public CefApp, public CefRenderProcessHandler {
   IMPLEMENT_REFCOUNTING(TestChildApp);
 };
 
-CefRefPtr<TestChildApp> g_app;
-
 }  // namespace
-
-// Until the renderer's plumbing names the application's handler itself, this program does.
-// Weak, so that the plumbing's own definition wins once it has one.
-namespace cefengine {
-__attribute__((weak)) CefRefPtr<CefRenderProcessHandler> PageRuntimeRenderProcessHandler() {
-  return g_app ? g_app->Handler() : nullptr;
-}
-}  // namespace cefengine
 
 int main(int argc, char** argv) {
   CefMainArgs args(argc, argv);
-  g_app = new TestChildApp();
-  int exit_code = CefExecuteProcess(args, g_app.get(), nullptr);
+  CefRefPtr<TestChildApp> app = new TestChildApp();
+  int exit_code = CefExecuteProcess(args, app.get(), nullptr);
   return exit_code < 0 ? 2 : exit_code;
 }
