@@ -28,8 +28,16 @@ class CefRequestContext : public virtual CefBase {
       const CefRequestContextSettings& settings,
       CefRefPtr<CefRequestContextHandler> handler);
 
+  // A new context that shares the storage of |other| (cookies, cache) but is not the same
+  // context: windows that must be told apart while seeing the same data use it.
+  static CefRefPtr<CefRequestContext> CreateContext(
+      CefRefPtr<CefRequestContext> other,
+      CefRefPtr<CefRequestContextHandler> handler);
+
   // True when |other| is this context, or both are the global context.
   virtual bool IsSame(CefRefPtr<CefRequestContext> other) = 0;
+  // True when |other| is this context or shares its storage.
+  virtual bool IsSharingWith(CefRefPtr<CefRequestContext> other) = 0;
   virtual bool IsGlobal() = 0;
 
   virtual CefRefPtr<CefRequestContextHandler> GetHandler() = 0;

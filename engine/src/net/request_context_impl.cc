@@ -4,13 +4,21 @@ namespace cefengine {
 
 RequestContextImpl::RequestContextImpl(bool global,
                                        const CefRequestContextSettings& settings,
-                                       CefRefPtr<CefRequestContextHandler> handler)
-    : global_(global), settings_(settings), handler_(handler) {}
+                                       CefRefPtr<CefRequestContextHandler> handler,
+                                       Storage storage)
+    : global_(global), settings_(settings), handler_(handler), storage_(std::move(storage)) {}
 
 bool RequestContextImpl::IsSame(CefRefPtr<CefRequestContext> other) {
   if (!other)
     return false;
   return other.get() == this || (global_ && other->IsGlobal());
+}
+
+bool RequestContextImpl::IsSharingWith(CefRefPtr<CefRequestContext> other) {
+  if (IsSame(other))
+    return true;
+  auto* impl = dynamic_cast<RequestContextImpl*>(other.get());
+  return impl && impl->storage_ == storage_;
 }
 
 bool RequestContextImpl::IsGlobal() {
@@ -41,4 +49,13 @@ CefRefPtr<CefRequestContext> CefRequestContext::CreateContext(
     const CefRequestContextSettings& settings,
     CefRefPtr<CefRequestContextHandler> handler) {
   return new cefengine::RequestContextImpl(false, settings, handler);
+}
+
+CefRefPtr<CefRequestContext> CefRequestContext::CreateContext(
+    CefRefPtr<CefRequestContext> other,
+    CefRefPtr<CefRequestContextHandler> handler) {
+  auto* impl = dynamic_cast<cefengine::RequestContextImpl*>(other.get());
+  if (!impl)
+    return nullptr;
+  return new cefengine::RequestContextImpl(false, impl->settings(), handler, impl->storage());
 }

@@ -57,9 +57,11 @@ class PreparationTest : public InstanceTest {
   }
 
   // |indexDescription| is the version's "assetIndex" dictionary.
-  std::shared_ptr<ClientStarter> MakeStarter(const std::string& indexDescription) {
+  // |statedJarSize| replaces the client jar's true size in its description.
+  std::shared_ptr<ClientStarter> MakeStarter(const std::string& indexDescription,
+                                             size_t statedJarSize = kJar.size()) {
     CefRefPtr<GameFile> jar = GameFile::Create(
-        "1.0", Dict(R"({"size": )" + std::to_string(kJar.size()) + R"(, "sha1": ")" +
+        "1.0", Dict(R"({"size": )" + std::to_string(statedJarSize) + R"(, "sha1": ")" +
                     Sha1Of(kJar) + R"(", "url": ")" + server_->Url("/versions/1.0/1.0.jar") +
                     R"("})"));
     boost::optional<LaunchError> error;
@@ -124,6 +126,19 @@ TEST_F(PreparationTest, MissingAndWrongFilesAreCountedAndQueued) {
   EXPECT_EQ(starter->GetDownloadQueue()[1]->target, ObjectFile(kObjectTwo));
   EXPECT_EQ(starter->GetTotalBytes(), kLibrary.size() + kObjectTwo.size());
   EXPECT_FALSE(fs::exists(ObjectFile(kObjectTwo)));
+}
+
+TEST_F(PreparationTest, FileLargerThanItsStatedSizeLeavesNothingToDo) {
+  InstallEverything();
+  // The digest vouches for the jar, so the smaller stated size must not make the work to do
+  // wrap around to a huge count.
+  auto starter = MakeStarter(DescribedIndex(), kJar.size() - 4);
+  starter->Prepare();
+
+  size_t present = kJar.size() + kLibrary.size() + kObjectOne.size() + kObjectTwo.size();
+  EXPECT_EQ(ReadyCounts(), (std::vector<std::string>{"0", Bytes(present), Bytes(present - 4)}));
+  EXPECT_EQ(starter->GetTotalBytes(), 0u);
+  EXPECT_TRUE(starter->GetDownloadQueue().empty());
 }
 
 TEST_F(PreparationTest, AssetObjectOfRightSizeButOtherContentIsAccepted) {
