@@ -56,15 +56,21 @@ class LogMessage {
   LogMessage(const LogMessage&) = delete;
   LogMessage& operator=(const LogMessage&) = delete;
 
-  std::ostream& stream() { return stream_; }
+  std::ostream& stream() { return *stream_; }
+
+  // A per-thread reusable text buffer with its stream; defined in logging.cc.
+  struct Buffer;
 
  protected:
   void Init(const char* file, int line);
 
   LogSeverity severity_;
   int verbosity_ = 0;
-  std::ostringstream stream_;
-  size_t message_start_ = 0;
+  // Borrowed from the thread's buffers for the message's lifetime: building a stream per
+  // line (locale and all) cost more than formatting the line.
+  Buffer* buffer_ = nullptr;
+  std::ostream* stream_ = nullptr;
+  bool owns_buffer_ = false;
   int saved_errno_ = 0;
 };
 
