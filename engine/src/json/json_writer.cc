@@ -8,6 +8,7 @@
 #include <string>
 
 #include "include/cef_parser.h"
+#include "src/base/utf8_append.h"
 
 namespace {
 
@@ -108,20 +109,8 @@ void AppendEscaped(const std::u16string& s, std::string& out) {
       char buf[8];
       snprintf(buf, sizeof(buf), "\\u%04X", static_cast<unsigned>(cp));
       out += buf;
-    } else if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      cefengine::AppendUTF8(cp, out);
     }
   }
   out.push_back('"');

@@ -1,9 +1,13 @@
 // Logging: line format, source names, severity filter, capture hook, log file, PLOG, DCHECK.
+#include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <iomanip>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -40,6 +44,78 @@ TEST_F(LoggingTest, LineFormat) {
                       ":[0-9]+:[0-9]{4}/[0-9]{6}\\.[0-9]{6}:WARNING:shared/ui/ClientHandler\\(42\\)\\] "
                       "hello 5$");
   EXPECT_TRUE(std::regex_match(lines_[0].second, re)) << lines_[0].second;
+}
+
+// The stamp is formatted by hand from a per-second cache: it must be the local time of the
+// moment of logging, fields in MMDD/HHMMSS order, and the thread id the kernel's.
+TEST_F(LoggingTest, PrefixFieldsMatchClockAndThread) {
+  auto local_second = [] {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    time_t secs = tv.tv_sec;
+    struct tm local;
+    localtime_r(&secs, &local);
+    char text[16];
+    strftime(text, sizeof(text), "%m%d/%H%M%S", &local);
+    return std::string(text);
+  };
+  const std::string before = local_second();
+  LOG(ERROR) << "now";
+  const std::string after = local_second();
+  ASSERT_EQ(lines_.size(), 1u);
+  std::ostringstream ids;
+  ids << '[' << getpid() << ':' << syscall(SYS_gettid) << ':';
+  const std::string& line = lines_[0].second;
+  ASSERT_EQ(line.rfind(ids.str(), 0), 0u) << line;
+  const std::string stamp = line.substr(ids.str().size(), before.size());
+  EXPECT_TRUE(stamp == before || stamp == after) << line << " vs " << before << ".." << after;
+}
+
+// Lines reuse per-thread buffers: a line logged while another is being built must get its
+// own, and neither stream flags nor a failed state may carry over to the next line.
+TEST_F(LoggingTest, NestedLinesAndStreamStateStayApart) {
+  auto inner = [] {
+    LOG(WARNING) << "inner " << 17;
+    return std::string("value");
+  };
+  LOG(INFO) << "outer " << std::hex << 255 << ' ' << inner() << " end";
+  LOG(INFO) << 255 << std::setw(9) << std::setfill('*');
+  LOG(INFO) << 3.14159265 << std::setprecision(2) << static_cast<const char*>(nullptr);
+  LOG(INFO) << "x" << 2.71828182;
+  ASSERT_EQ(lines_.size(), 5u);
+  auto message = [this](size_t n) {
+    const std::string& line = lines_[n].second;
+    return line.substr(line.find("] ") + 2);
+  };
+  EXPECT_EQ(message(0), "inner 17");
+  EXPECT_EQ(message(1), "outer ff value end");
+  EXPECT_EQ(message(2), "255");
+  EXPECT_EQ(message(3), "3.14159");
+  EXPECT_EQ(message(4), "x2.71828");
+}
+
+// What reaches the file must be exactly the captured lines, each with one newline, also
+// for a line far larger than a buffer starts with, and for the short line after it.
+TEST_F(LoggingTest, FileHoldsExactlyTheCapturedLines) {
+  char tmpl[] = "/tmp/engine_log_XXXXXX";
+  int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_TRUE(cefengine::InitLogging(tmpl, LOGSEVERITY_INFO));
+  const std::string big(300000, 'b');
+  LOG(INFO) << "short";
+  LOG(WARNING) << big << "|tail";
+  LOG(INFO) << "after";
+  cefengine::InitLogging("", LOGSEVERITY_DEFAULT);
+  std::ifstream in(tmpl);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  unlink(tmpl);
+  ASSERT_EQ(lines_.size(), 3u);
+  std::string expected;
+  for (const auto& line : lines_) expected += line.second + "\n";
+  EXPECT_TRUE(all == expected) << all.size() << " bytes vs " << expected.size();
+  EXPECT_NE(lines_[1].second.find("] " + big + "|tail"), std::string::npos);
+  EXPECT_EQ(lines_[2].second.substr(lines_[2].second.find("] ")), "] after");
 }
 
 struct SourceCase {
