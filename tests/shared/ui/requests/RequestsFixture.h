@@ -14,8 +14,7 @@
 
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
-#include "src/base/log_settings.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 #include "support/files/TestFiles.h"
 #include "support/ui/PageBrowser.h"
 
