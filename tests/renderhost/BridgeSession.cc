@@ -10,7 +10,10 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "include/cef_browser.h"
+#include "include/cef_parser.h"
 #include "include/cef_scheme.h"
 #include "include/cef_stream.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -126,12 +129,26 @@ std::string Describe(CefRefPtr<CefProcessMessage> message) {
   return message->GetName().ToString() + "(" + DescribeList(message->GetArgumentList()) + ")";
 }
 
-class BridgeClient : public CefClient, public CefDisplayHandler, public CefLifeSpanHandler {
+class BridgeClient : public CefClient,
+                     public CefDisplayHandler,
+                     public CefLifeSpanHandler,
+                     public CefLoadHandler {
  public:
   explicit BridgeClient(BridgeSession* session) : session_(session) {}
 
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+
+  void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                   TransitionType) override {
+    session_->Record(browser->GetIdentifier(), "load_start " + frame->GetURL().ToString());
+  }
+  void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, ErrorCode errorCode,
+                   const CefString&, const CefString& failedUrl) override {
+    session_->Record(browser->GetIdentifier(), "load_error " + std::to_string(errorCode) + " " +
+                                                   failedUrl.ToString());
+  }
 
   bool OnConsoleMessage(CefRefPtr<CefBrowser> browser, const CefString& message,
                         const CefString&, int) override {
@@ -250,6 +267,16 @@ void BridgeSession::Send(int browser, const std::string& name,
   }
 }
 
+void BridgeSession::SendJson(int browser, const std::string& name,
+                             const std::string& arguments) {
+  CefRefPtr<CefValue> parsed = CefParseJSON(arguments, JSON_PARSER_RFC);
+  ASSERT_TRUE(parsed && parsed->GetType() == VTYPE_LIST) << arguments;
+  CefRefPtr<CefListValue> list = parsed->GetList();
+  Send(browser, name, [list](CefRefPtr<CefListValue> target) {
+    for (size_t i = 0; i < list->GetSize(); ++i) target->SetValue(i, list->GetValue(i));
+  });
+}
+
 void BridgeSession::Record(int browser, const std::string& event) {
   std::lock_guard<std::mutex> hold(lock_);
   events_[browser].push_back(event);
@@ -288,6 +315,27 @@ size_t BridgeSession::Count(int browser, const std::string& event) {
   std::lock_guard<std::mutex> hold(lock_);
   const auto& events = events_[browser];
   return std::count(events.begin(), events.end(), event);
+}
+
+std::vector<std::string> BridgeSession::Marks(int browser) {
+  const std::string prefix = "write_preferences(\"";
+  std::vector<std::string> marks;
+  for (const std::string& event : Events(browser)) {
+    if (event.rfind(prefix, 0) != 0 || event.size() < prefix.size() + 2) continue;
+    std::string text;
+    const std::string quoted = event.substr(prefix.size(), event.size() - prefix.size() - 2);
+    for (size_t i = 0; i < quoted.size(); ++i) {
+      if (quoted[i] == '\\' && i + 1 < quoted.size()) ++i;
+      text += quoted[i];
+    }
+    marks.push_back(text);
+  }
+  return marks;
+}
+
+bool BridgeSession::WaitForMark(int browser, const std::string& text, int timeout_ms) {
+  std::string quoted = "write_preferences(" + Quote(text) + ")";
+  return WaitFor(browser, quoted, timeout_ms);
 }
 
 std::string BridgeSession::ReadLog() const { return ReadFile(folder_ + "/engine_log.txt"); }

@@ -37,14 +37,20 @@ class BridgeSession {
   int Open(const std::string& url);
   void Send(int browser, const std::string& name,
             const std::function<void(CefRefPtr<CefListValue>)>& fill = nullptr);
+  // The arguments as a JSON array: whole numbers within int32 become integers.
+  void SendJson(int browser, const std::string& name, const std::string& arguments);
 
   // What window |browser| sent, in order: messages as Describe gives them, console lines as
-  // "console: text".
+  // "console: text", "load_start url" and "load_error code url" of its loads.
   std::vector<std::string> Events(int browser);
   bool WaitFor(int browser, const std::string& event, int timeout_ms = 30000);
   // Waits for the first event that starts with |prefix|; that event, or "" after the time-out.
   std::string WaitForPrefix(int browser, const std::string& prefix, int timeout_ms = 30000);
   size_t Count(int browser, const std::string& event);
+  // The texts of the page's mark() calls, in order.
+  std::vector<std::string> Marks(int browser);
+  // Waits until the page has marked |text|.
+  bool WaitForMark(int browser, const std::string& text, int timeout_ms = 30000);
 
   // Called on the UI thread for every message a renderer sends, after it was recorded.
   std::function<void(int browser, CefRefPtr<CefProcessMessage>)> on_request;

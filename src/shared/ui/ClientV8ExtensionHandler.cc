@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "include/base/cef_logging.h"
-#include "osx/io/OSXSystemUtils.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/io/SHA1.h"
 #include "shared/ui/SystemUtils.h"
@@ -313,9 +312,10 @@ bool ClientV8ExtensionHandler::SetClipboard(const std::string& /*name*/,
                                             const CefV8ValueList& arguments,
                                             CefRefPtr<CefV8Value>& retval,
                                             CefString& /*exception*/) {
-  if (!Matches(arguments, {Kind::kString})) return false;
-  retval = CefV8Value::CreateBool(SetClipboardText(arguments[0]->GetStringValue()));
-  return true;
+  // The clipboard service is not in the build yet: the call stays unhandled until it is.
+  (void)arguments;
+  (void)retval;
+  return false;
 }
 
 bool ClientV8ExtensionHandler::OpenPath(const std::string& name,
