@@ -197,8 +197,6 @@ class BridgeClient : public CefClient,
 BridgeSession::BridgeSession() {
   char pattern[] = "/tmp/bridge-test-XXXXXX";
   folder_ = mkdtemp(pattern);
-  setenv("TESSARION_CLIPBOARD_FILE", (folder_ + "/clipboard").c_str(), 1);
-  setenv("TESSARION_WINDOW_FRAMES_FILE", (folder_ + "/frames").c_str(), 1);
   client_ = new BridgeClient(this);
 }
 
