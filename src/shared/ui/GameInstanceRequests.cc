@@ -31,9 +31,9 @@ constexpr size_t kIsServer = 9;
 constexpr size_t kTag = 10;
 constexpr size_t kSubstitutions = 11;
 
-// A command line of the page: one argument per element, the text of a string and nothing for
-// anything else, so that the count always matches.
-std::vector<std::string> CommandLine(CefRefPtr<CefListValue> list) {
+}  // namespace
+
+std::vector<std::string> GameInstanceRequests::ReadCommandLine(CefRefPtr<CefListValue> list) {
   std::vector<std::string> arguments;
   arguments.reserve(list->GetSize());
   for (size_t i = 0; i < list->GetSize(); ++i) {
@@ -43,7 +43,8 @@ std::vector<std::string> CommandLine(CefRefPtr<CefListValue> list) {
   return arguments;
 }
 
-GameController::Substitutions Substitutions(CefRefPtr<CefDictionaryValue> dictionary) {
+std::unordered_map<std::string, std::string> GameInstanceRequests::ReadSubstitutions(
+    CefRefPtr<CefDictionaryValue> dictionary) {
   GameController::Substitutions substitutions;
   CefDictionaryValue::KeyList keys;
   dictionary->GetKeys(keys);
@@ -52,8 +53,6 @@ GameController::Substitutions Substitutions(CefRefPtr<CefDictionaryValue> dictio
   }
   return substitutions;
 }
-
-}  // namespace
 
 GameInstanceRequests::GameInstanceRequests(
     GameController& controller, std::function<void(CefRefPtr<CefBrowser>, int)> registerLogListener)
@@ -108,9 +107,9 @@ void GameInstanceRequests::AddGameInstance(CefRefPtr<CefBrowser> browser,
 
   controller.AddGameInstance(callbacks, arguments->GetDictionary(kConfiguration), version,
                              arguments->GetDictionary(kInstalls), std::move(libraries),
-                             CommandLine(arguments->GetList(kGameCommandLine)),
-                             CommandLine(arguments->GetList(kJavaCommandLine)),
-                             Substitutions(arguments->GetDictionary(kSubstitutions)),
+                             ReadCommandLine(arguments->GetList(kGameCommandLine)),
+                             ReadCommandLine(arguments->GetList(kJavaCommandLine)),
+                             ReadSubstitutions(arguments->GetDictionary(kSubstitutions)),
                              arguments->GetInt(kProgressInterval), arguments->GetBool(kIsServer));
 }
 

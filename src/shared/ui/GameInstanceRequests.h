@@ -2,6 +2,9 @@
 #define SHARED_UI_GAMEINSTANCEREQUESTS_H_
 
 #include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "include/cef_browser.h"
 #include "include/cef_values.h"
@@ -23,6 +26,13 @@ class GameInstanceRequests {
   // libraries, game and Java command lines, progress interval, reopen and server flags, tag,
   // argument substitutions.
   static const RequestArguments& AddGameInstanceArguments();
+
+  // A command line of the page: one argument per element, the text of a string and nothing for
+  // anything else, so that the count always matches.
+  static std::vector<std::string> ReadCommandLine(CefRefPtr<CefListValue> list);
+  // Name to text; scalars as their text, anything else as nothing.
+  static std::unordered_map<std::string, std::string> ReadSubstitutions(
+      CefRefPtr<CefDictionaryValue> dictionary);
 
   // UI thread. "add_game_instance"; |arguments[0]| is the callback id. A list that does not
   // fit AddGameInstanceArguments is answered by one "failed" with an internal error and adds
