@@ -17,3 +17,7 @@ endif()
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/shared/ui/VersionInfo.cc
   DIRECTORY ${CMAKE_SOURCE_DIR}/src
   PROPERTIES COMPILE_DEFINITIONS LAUNCHER_COMMIT="${LAUNCHER_COMMIT}")
+# The records' test compares with the same constant.
+if(TARGET tests_shared_ui_records)
+  target_compile_definitions(tests_shared_ui_records PRIVATE LAUNCHER_COMMIT="${LAUNCHER_COMMIT}")
+endif()
