@@ -13,7 +13,7 @@
 #include <minizip/zip.h>
 
 #include "osx/io/PackagedUiProvider.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 #include "support/ui/ResourceFetcher.h"
 
 namespace fs = boost::filesystem;

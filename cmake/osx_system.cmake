@@ -12,3 +12,8 @@ endif()
 if(TARGET packaged_ui_bench AND TARGET test_support)
   target_link_libraries(packaged_ui_bench PRIVATE test_support PkgConfig::MINIZIP)
 endif()
+# The window services' test runs an engine session with the engine's test child as renderer.
+if(TARGET tests_osx_windows AND TARGET engine_test_child)
+  add_dependencies(tests_osx_windows engine_test_child)
+  target_compile_definitions(tests_osx_windows PRIVATE ENGINE_TEST_CHILD="$<TARGET_FILE:engine_test_child>")
+endif()

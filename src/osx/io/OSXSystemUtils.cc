@@ -14,6 +14,8 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "include/base/cef_logging.h"
+#include "include/cef_platform_hooks.h"
+#include "include/wrapper/cef_helpers.h"
 #include "osx/io/PlatformIdentity.h"
 #include "osx/io/SystemText.h"
 #include "shared/io/Settings.h"
@@ -25,6 +27,12 @@ namespace fs = boost::filesystem;
 namespace {
 
 constexpr char kFrameAutosavePrefix[] = "TessarionLauncher_";
+
+// The native window of |host|; null without a host or a window.
+cefengine::HeadlessWindow* NativeWindow(CefRefPtr<CefBrowserHost> host) {
+  if (!host) return nullptr;
+  return cefengine::HeadlessWindow::FromHandle(host->GetWindowHandle());
+}
 
 // The code of the launcher framework: its address names the module (the launcher library, or
 // the program this code is linked into) whose folder holds the framework's resources.
@@ -151,6 +159,10 @@ int GetLauncherUpdateMethod() {
   return 0;
 }
 
+bool SetClipboardText(const CefString& text) {
+  return cefengine::WriteClipboardText(text.ToString());
+}
+
 bool OpenDirectory(boost::filesystem::path path) {
   return OpenWithOpener(path, fs::directory_file, ": not a directory");
 }
@@ -169,6 +181,32 @@ std::string WindowTypeToString(LauncherWindowType type) {
       return "dev";
   }
   return "unknown";
+}
+
+void HideApplication() {
+  CEF_REQUIRE_UI_THREAD();
+  cefengine::SetApplicationShown(false);
+}
+
+void ShowApplication() {
+  CEF_REQUIRE_UI_THREAD();
+  cefengine::SetApplicationShown(true);
+}
+
+void OnWindowLoaded(CefRefPtr<CefBrowserHost> host, LauncherWindowType type) {
+  CEF_REQUIRE_UI_THREAD();
+  cefengine::HeadlessWindow* window = NativeWindow(host);
+  if (!window) return;
+  window->Center();
+  window->SetFrameAutosaveName(kFrameAutosavePrefix + WindowTypeToString(type));
+}
+
+void BringWindowToFront(CefRefPtr<CefBrowserHost> host) {
+  CEF_REQUIRE_UI_THREAD();
+  cefengine::HeadlessWindow* window = NativeWindow(host);
+  if (!window) return;
+  window->MakeKeyAndOrderFront();
+  cefengine::ActivateApplication();
 }
 
 void SaveWindow(CefRefPtr<CefBrowserHost> /*host*/, LauncherWindowType /*type*/) {}

@@ -16,7 +16,7 @@
 #include "shared/game/LaunchErrors.h"
 #include "shared/game/fixtures/ZipWriter.h"
 #include "shared/ui/LocalVersionProvider.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 #include "support/ui/FileText.h"
 #include "support/ui/LogCapture.h"
 #include "support/ui/ResourceFetcher.h"

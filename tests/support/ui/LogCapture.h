@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/base/log_settings.h"
+#include "include/test/cef_test_support.h"
 
 class LogCapture {
  public:
