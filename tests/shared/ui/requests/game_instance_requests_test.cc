@@ -4,26 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "RequestsFixture.h"
+#include "DispatcherFixture.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "shared/game/GameController.h"
-#include "shared/game/GameControllerDelegate.h"
-#include "shared/ui/Analytics.h"
 #include "shared/ui/GameInstanceRequests.h"
 #include "support/http/RemoteStores.h"
 
 namespace uitest {
 namespace {
-
-class QuietDelegate : public GameControllerDelegate {
- public:
-  QuietDelegate() : analytics(std::make_shared<Analytics>()) { analytics->enabled = false; }
-  void CheckApplicationClose() override {}
-  void CreateLauncherBrowser() override {}
-  std::shared_ptr<Analytics> GetAnalytics() override { return analytics; }
-  std::shared_ptr<Analytics> analytics;
-};
 
 const char kLibrary[] = R"({"name": "org.example:lib:1.0"})";
 
