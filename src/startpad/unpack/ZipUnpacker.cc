@@ -1,6 +1,8 @@
 #include "startpad/unpack/ZipUnpacker.h"
 
+#include <fstream>
 #include <ios>
+#include <iterator>
 #include <sstream>
 
 #include <minizip/unzip.h>
@@ -12,6 +14,25 @@ namespace {
 
 constexpr size_t kNameBufferSize = 512;
 constexpr size_t kCopyBufferSize = 8192;
+
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kLongestComment = 0xffff;
+
+// minizip looks for the end record anywhere but at the very start of the file, which is where
+// an archive without entries has it: such an archive is recognised here instead.
+bool IsEmptyArchive(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string start(kEndRecordSize, '\0');
+  if (!in.read(&start[0], kEndRecordSize))
+    return false;
+  const auto byte = [&start](size_t i) { return static_cast<unsigned char>(start[i]); };
+  const size_t entriesOnDisk = byte(8) | byte(9) << 8;
+  const size_t entries = byte(10) | byte(11) << 8;
+  const size_t commentLength = byte(20) | byte(21) << 8;
+  std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return start.compare(0, 4, "PK\x05\x06") == 0 && entriesOnDisk == 0 && entries == 0 &&
+         commentLength <= kLongestComment && rest.size() == commentLength;
+}
 
 // Copies the open entry into |destination|; false (after logging) when the data is short,
 // unreadable or fails its CRC.
@@ -108,6 +129,10 @@ bool ZipUnpacker::unpackFile(const File& zip, const File& folder, LogFile& log) 
   log << "Unpack " << zip.path << " to " << folder.path << std::endl;
   folder.mkDirs();
   unzFile archive = unzOpen64(zip.path.c_str());
+  if (archive == nullptr && IsEmptyArchive(zip.path)) {
+    log << "Unpack successful" << std::endl;
+    return true;
+  }
   if (archive == nullptr) {
     log << zip.path << " not found" << std::endl;
     return false;

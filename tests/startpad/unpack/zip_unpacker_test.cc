@@ -51,6 +51,16 @@ TEST_F(ZipUnpackerTest, AnEmptyArchiveUnpacks) {
   EXPECT_TRUE(unpack({}));
   EXPECT_THAT(lines(), ElementsAre(unpackLine(), "Unpack successful"));
   EXPECT_TRUE(boost::filesystem::is_directory(folder())) << "the folder is made with its parents";
+
+  const std::string withComment = std::string("PK\x05\x06", 4) + std::string(16, '\0') +
+                                  std::string("\x03\x00", 2) + "abc";
+  temp.write("archive.zip", withComment);
+  LogFile log(logPath(), false, false);
+  EXPECT_TRUE(ZipUnpacker::unpackFile(File(zipPath()), File(folder()), log));
+
+  temp.write("archive.zip", withComment + "trailing");
+  LogFile second(logPath(), false, false);
+  EXPECT_FALSE(ZipUnpacker::unpackFile(File(zipPath()), File(folder()), second));
 }
 
 TEST_F(ZipUnpackerTest, AFileBeforeItsFolderEntryFails) {
@@ -105,7 +115,7 @@ TEST_F(ZipUnpackerTest, ANameTooLongForItsBufferIsRefused) {
   const std::string longName(600, 'n');
   EXPECT_FALSE(unpack({{longName, "data"}}));
   EXPECT_EQ("Could not read file info: " + longName.substr(0, 511), lines().back());
-  EXPECT_FALSE(boost::filesystem::exists(folder() + "/" + longName.substr(0, 511)));
+  EXPECT_TRUE(boost::filesystem::is_empty(folder()));
 }
 
 }  // namespace
