@@ -12,7 +12,7 @@
 #include "shared/game/Downloadable.h"
 #include "shared/game/LaunchErrors.h"
 #include "shared/io/SHA1.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 #include "support/http/TestHttpServer.h"
 #include "support/http/WaitForFuture.h"
 

@@ -10,7 +10,7 @@
 #include "RecordingLog.h"
 #include "include/cef_parser.h"
 #include "shared/game/GameFile.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 #include "support/http/TestHttpServer.h"
 #include "support/http/WaitForFuture.h"
 

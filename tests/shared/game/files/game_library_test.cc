@@ -11,7 +11,7 @@
 #include "include/cef_parser.h"
 #include "shared/game/GameLibrary.h"
 #include "shared/game/LaunchErrors.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 #include "support/http/TestHttpServer.h"
 #include "support/http/WaitForFuture.h"
 

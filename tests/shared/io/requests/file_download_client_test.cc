@@ -22,8 +22,7 @@
 
 #include "shared/game/LaunchErrors.h"
 #include "shared/io/FileDownloadClient.h"
-#include "src/net/net_settings.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 #include "support/http/FakeURLRequest.h"
 #include "support/http/TestHttpServer.h"
 
@@ -59,13 +58,13 @@ class FileDownloadClientTest : public ::testing::Test {
     UseTemporaryDirectory(temp_);
     server_ = std::make_unique<test::TestHttpServer>(served_);
     server_->Start();
-    cefengine::NetworkTimeouts timeouts;
-    timeouts.stall_ms = 500;
-    cefengine::SetNetworkTimeouts(timeouts);
+    CefSettings settings;
+    settings.stall_timeout_ms = 500;
+    cefengine::ApplyNetworkSettings(settings);
   }
   void TearDown() override {
     server_->Stop();
-    cefengine::SetNetworkTimeouts(cefengine::NetworkTimeouts());
+    cefengine::ApplyNetworkSettings(CefSettings());
     if (oldTmpdir_.empty())
       unsetenv("TMPDIR");
     else
