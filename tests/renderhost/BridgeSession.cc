@@ -129,6 +129,39 @@ std::string Describe(CefRefPtr<CefProcessMessage> message) {
   return message->GetName().ToString() + "(" + DescribeList(message->GetArgumentList()) + ")";
 }
 
+std::map<std::string, CaseOutcome> SplitCases(const std::vector<std::string>& events) {
+  const std::string casePrefix = "write_preferences(\"case ";
+  std::map<std::string, CaseOutcome> cases;
+  std::string current;
+  for (const std::string& event : events) {
+    if (event.rfind(casePrefix, 0) == 0) {
+      current = event.substr(casePrefix.size(), event.size() - casePrefix.size() - 2);
+      cases[current];
+      continue;
+    }
+    const std::string resultPrefix = "write_preferences(\"result " + current + " ";
+    if (!current.empty() && event.rfind(resultPrefix, 0) == 0) {
+      cases[current].result = event.substr(resultPrefix.size(), event.size() - resultPrefix.size() - 2);
+      current.clear();
+      continue;
+    }
+    if (!current.empty()) cases[current].requests.push_back(event);
+  }
+  return cases;
+}
+
+void ExpectCases(const std::vector<std::string>& events,
+                 const std::vector<ExpectedCase>& expected) {
+  std::map<std::string, CaseOutcome> cases = SplitCases(events);
+  EXPECT_EQ(cases.size(), expected.size());
+  for (const ExpectedCase& want : expected) {
+    SCOPED_TRACE(want.label);
+    ASSERT_TRUE(cases.count(want.label));
+    EXPECT_EQ(cases[want.label].requests, want.requests);
+    EXPECT_EQ(cases[want.label].result, want.result);
+  }
+}
+
 class BridgeClient : public CefClient,
                      public CefDisplayHandler,
                      public CefLifeSpanHandler,

@@ -22,6 +22,23 @@ std::string Describe(CefRefPtr<CefValue> value);
 // name(argument, argument, ...)
 std::string Describe(CefRefPtr<CefProcessMessage> message);
 
+// What one run() of a test page sent between its two markers, and how the call ended
+// ("returned <value>" or "threw <message>").
+struct CaseOutcome {
+  std::vector<std::string> requests;
+  std::string result;
+};
+// The cases of a page's events, by label.
+std::map<std::string, CaseOutcome> SplitCases(const std::vector<std::string>& events);
+
+struct ExpectedCase {
+  std::string label;
+  std::vector<std::string> requests;
+  std::string result;
+};
+// Every expected case ran as expected, and no other case ran.
+void ExpectCases(const std::vector<std::string>& events, const std::vector<ExpectedCase>& expected);
+
 class BridgeClient;
 
 class BridgeSession {

@@ -11,34 +11,7 @@
 namespace {
 
 using bridgetest::BridgeSession;
-
-struct CaseOutcome {
-  std::vector<std::string> requests;
-  std::string result;
-};
-
-const char kMarker[] = "write_preferences(\"";
-
-// Splits a page's requests into the cases its run() markers delimit.
-std::map<std::string, CaseOutcome> SplitCases(const std::vector<std::string>& events) {
-  std::map<std::string, CaseOutcome> cases;
-  std::string current;
-  for (const std::string& event : events) {
-    if (event.rfind(std::string(kMarker) + "case ", 0) == 0) {
-      current = event.substr(sizeof(kMarker) - 1 + 5, event.size() - (sizeof(kMarker) - 1 + 5) - 2);
-      cases[current];
-      continue;
-    }
-    const std::string resultPrefix = std::string(kMarker) + "result " + current + " ";
-    if (!current.empty() && event.rfind(resultPrefix, 0) == 0) {
-      cases[current].result = event.substr(resultPrefix.size(), event.size() - resultPrefix.size() - 2);
-      current.clear();
-      continue;
-    }
-    if (!current.empty()) cases[current].requests.push_back(event);
-  }
-  return cases;
-}
+using bridgetest::ExpectedCase;
 
 const std::vector<std::string> kFunctionNames = {
     "writePreferences", "readPreferences", "backupPreferences", "startGame",
@@ -89,12 +62,6 @@ TEST(BridgeCallsTest, LauncherPagesGetTheFunctionsAndOtherPagesCannotUseThem) {
     }
   }));
 }
-
-struct ExpectedCase {
-  const char* label;
-  std::vector<std::string> requests;
-  const char* result;
-};
 
 const char kUndefined[] = "returned undefined";
 const char kOpenPathError[] = "threw Invalid arguments to OpenFile or OpenDirectory.";
@@ -175,20 +142,11 @@ TEST(BridgeCallsTest, ArgumentsDecideWhetherACallIsTakenAndWhatItSends) {
   };
 
   BridgeSession session;
-  std::map<std::string, CaseOutcome> cases;
   ASSERT_TRUE(session.Run([&](BridgeSession& s) {
     int page = s.Open("korvan://launcher/cases.html");
-    ASSERT_TRUE(s.WaitFor(page, "write_preferences(\"cases done\")"));
-    cases = SplitCases(s.Events(page));
+    ASSERT_TRUE(s.WaitForMark(page, "cases done"));
+    bridgetest::ExpectCases(s.Events(page), expected);
   }));
-  EXPECT_EQ(cases.size(), expected.size());
-  for (const ExpectedCase& want : expected) {
-    SCOPED_TRACE(want.label);
-    ASSERT_TRUE(cases.count(want.label));
-    const CaseOutcome& got = cases[want.label];
-    EXPECT_EQ(got.requests, want.requests);
-    EXPECT_EQ(got.result, want.result);
-  }
 }
 
 }  // namespace
