@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "BridgeSession.h"
+#include "support/bridge/BridgeSession.h"
 
 namespace {
 

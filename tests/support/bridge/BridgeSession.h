@@ -1,8 +1,8 @@
-// An engine session whose renderers are the real renderhost: test pages are served under
+// An engine session whose renderers are the real renderhost: pages are served under
 // korvan://launcher/ and korvan://other/, every message a renderer sends and every console
 // line is recorded per window, and the test answers as the browser host would.
-#ifndef TESTS_RENDERHOST_BRIDGESESSION_H_
-#define TESTS_RENDERHOST_BRIDGESESSION_H_
+#ifndef TESTS_SUPPORT_BRIDGE_BRIDGESESSION_H_
+#define TESTS_SUPPORT_BRIDGE_BRIDGESESSION_H_
 
 #include <condition_variable>
 #include <functional>
@@ -43,7 +43,10 @@ class BridgeClient;
 
 class BridgeSession {
  public:
+  // The renderhost with the bridge's test pages.
   BridgeSession();
+  // |child| is the renderer program; pages come from the folder |pages|.
+  BridgeSession(std::string child, std::string pages);
   ~BridgeSession();
 
   // Runs the engine on this thread and |scenario| on a driver thread; then closes every window.
@@ -79,6 +82,8 @@ class BridgeSession {
   friend class BridgeClient;
   void Record(int browser, const std::string& event);
 
+  const std::string child_;
+  const std::string pages_;
   std::string folder_;
   CefRefPtr<BridgeClient> client_;
   std::mutex lock_;
@@ -88,4 +93,4 @@ class BridgeSession {
 
 }  // namespace bridgetest
 
-#endif  // TESTS_RENDERHOST_BRIDGESESSION_H_
+#endif  // TESTS_SUPPORT_BRIDGE_BRIDGESESSION_H_
