@@ -14,3 +14,14 @@ if(TARGET tests_renderhost)
   target_compile_definitions(tests_renderhost PRIVATE
     RENDERHOST_PATH="$<TARGET_FILE:renderhost>")
 endif()
+
+# The bridge benchmark: its renderer program carries the baselines beside the bridge.
+if(TARGET bridge_bench)
+  add_executable(bridge_bench_child ${CMAKE_SOURCE_DIR}/bench/programs/bridge_bench_child.cc)
+  target_link_libraries(bridge_bench_child PRIVATE launcher_core engine project_options)
+  target_link_libraries(bridge_bench PRIVATE test_support)
+  add_dependencies(bridge_bench bridge_bench_child)
+  target_compile_definitions(bridge_bench PRIVATE
+    BRIDGE_BENCH_CHILD="$<TARGET_FILE:bridge_bench_child>"
+    BRIDGE_BENCH_PAGES="${CMAKE_SOURCE_DIR}/bench/pages")
+endif()

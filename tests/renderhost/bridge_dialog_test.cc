@@ -111,4 +111,26 @@ TEST(BridgeDialogTest, LaterSubscriptionsReplaceEarlierOnes) {
   }));
 }
 
+TEST(BridgeDialogTest, LogEntriesReachTheListenerUnchanged) {
+  BridgeSession session;
+  ASSERT_TRUE(session.Run([](BridgeSession& s) {
+    int page = s.Open("korvan://launcher/log_entries.html");
+    ASSERT_TRUE(s.WaitForMark(page, "listening"));
+    const std::string entry =
+        R"(["1500000000001", "game", "info", "Render thread", "q\"b\\s\n\t\u0001 \u00e9\ud83d\ude00 </script>", "g"])";
+    s.SendJson(page, "game_instance_log", "[4, " + entry + ", " + entry + "]");
+    s.SendJson(page, "game_instance_log", "[4, " + entry + "]");
+    s.SendJson(page, "game_instance_log", R"([4, [1, "x"], ["y"]])");
+    s.SendJson(page, "system_info_callback", "[0, 1]");
+    ASSERT_TRUE(s.WaitForMark(page, "end [1]"));
+    const std::string expected =
+        "[\"1500000000001\",\"game\",\"info\",\"Render thread\","
+        "\"q\\\"b\\\\s\\n\\t\\u0001 \xC3\xA9\xF0\x9F\x98\x80 </script>\",\"g\"]";
+    Strings marks = s.Marks(page);
+    marks.erase(marks.begin(), std::find(marks.begin(), marks.end(), "listening") + 1);
+    EXPECT_EQ(marks, (Strings{"log [" + expected + "," + expected + "]", "log [" + expected + "]",
+                              "log [[1,\"x\"],[\"y\"]]", "end [1]"}));
+  }));
+}
+
 }  // namespace

@@ -295,6 +295,8 @@ int BridgeSession::Open(const std::string& url) {
   return id;
 }
 
+CefRefPtr<CefBrowser> BridgeSession::Browser(int browser) { return client_->Find(browser); }
+
 void BridgeSession::Send(int browser, const std::string& name,
                          const std::function<void(CefRefPtr<CefListValue>)>& fill) {
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);

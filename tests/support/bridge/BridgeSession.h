@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "include/cef_app.h"
+#include "include/cef_browser.h"
 #include "include/cef_client.h"
 #include "include/cef_values.h"
 
@@ -55,6 +56,7 @@ class BridgeSession {
 
   // Opens a window (a renderer process of its own) on |url|; its browser id.
   int Open(const std::string& url);
+  CefRefPtr<CefBrowser> Browser(int browser);
   void Send(int browser, const std::string& name,
             const std::function<void(CefRefPtr<CefListValue>)>& fill = nullptr);
   // The arguments as a JSON array: whole numbers within int32 become integers.
