@@ -39,7 +39,7 @@ TEST(BridgeCallsTest, LauncherPagesGetTheFunctionsAndOtherPagesCannotUseThem) {
     // Two functions answer at once; openFile without its callback and an empty search throw.
     EXPECT_EQ(s.Count(launcher,
                       "console: outcomes undefined,undefined,undefined,undefined,undefined,"
-                      "undefined,undefined,undefined,undefined,undefined,threw Invalid arguments to "
+                      "undefined,undefined,undefined,true,undefined,threw Invalid arguments to "
                       "OpenFile or OpenDirectory.,undefined,undefined,undefined,undefined,"
                       "threw Search string cannot be empty.,undefined,undefined,undefined,"
                       "undefined,undefined,\"11f6ad8ec52a2984abaafd7c3b516503785c2072\","
@@ -102,6 +102,8 @@ TEST(BridgeCallsTest, ArgumentsDecideWhetherACallIsTakenAndWhatItSends) {
       {"setLogListener no function", {}, kUndefined},
       {"removeLogListener", {}, kUndefined},
       {"setClipboard null", {}, kUndefined},
+      {"setClipboard empty", {}, "returned true"},
+      {"setClipboard text", {}, "returned true"},
       {"openDirectory no callback", {}, kOpenPathError},
       {"openFile number", {}, kOpenPathError},
       {"openFile text callback", {}, kOpenPathError},
@@ -147,6 +149,7 @@ TEST(BridgeCallsTest, ArgumentsDecideWhetherACallIsTakenAndWhatItSends) {
     ASSERT_TRUE(s.WaitForMark(page, "cases done"));
     bridgetest::ExpectCases(s.Events(page), expected);
   }));
+  EXPECT_EQ(session.ReadClipboard(), "clip \xC3\xA9");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "include/base/cef_logging.h"
+#include "osx/io/OSXSystemUtils.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/io/SHA1.h"
 #include "shared/ui/LogEntryArray.h"
@@ -313,10 +314,9 @@ bool ClientV8ExtensionHandler::SetClipboard(const std::string& /*name*/,
                                             const CefV8ValueList& arguments,
                                             CefRefPtr<CefV8Value>& retval,
                                             CefString& /*exception*/) {
-  // The clipboard service is not in the build yet: the call stays unhandled until it is.
-  (void)arguments;
-  (void)retval;
-  return false;
+  if (!Matches(arguments, {Kind::kString})) return false;
+  retval = CefV8Value::CreateBool(SetClipboardText(arguments[0]->GetStringValue()));
+  return true;
 }
 
 bool ClientV8ExtensionHandler::OpenPath(const std::string& name,

@@ -249,6 +249,7 @@ bool BridgeSession::Run(const std::function<void(BridgeSession&)>& scenario) {
   settings.browser_subprocess_path = child_;
   settings.log_file = folder_ + "/engine_log.txt";
   settings.log_severity = LOGSEVERITY_INFO;
+  settings.clipboard_file = folder_ + "/clipboard";
   settings.command_line_args_disabled = true;
   static char program[] = "tests_renderhost";
   static char* argv[] = {program, nullptr};
@@ -378,5 +379,7 @@ bool BridgeSession::WaitForMark(int browser, const std::string& text, int timeou
 }
 
 std::string BridgeSession::ReadLog() const { return ReadFile(folder_ + "/engine_log.txt"); }
+
+std::string BridgeSession::ReadClipboard() const { return ReadFile(folder_ + "/clipboard"); }
 
 }  // namespace bridgetest

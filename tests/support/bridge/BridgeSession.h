@@ -78,6 +78,8 @@ class BridgeSession {
   std::function<void(int browser, CefRefPtr<CefProcessMessage>)> on_request;
 
   std::string ReadLog() const;
+  // The clipboard's text, which the session keeps in a file of its own.
+  std::string ReadClipboard() const;
   const std::string& folder() const { return folder_; }
 
  private:
