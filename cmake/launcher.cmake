@@ -1,6 +1,9 @@
-# The launcher library exports only its entry points and SHA1.
+# The launcher library exports only its entry points and SHA1. It takes from launcher_core only
+# what those reach (the renderer's half of the bridge stays out, and with it the script engine's
+# pages), so SHA1, which nothing inside calls, is asked for by name.
 target_link_options(launcher PRIVATE
-  "-Wl,--version-script=${CMAKE_SOURCE_DIR}/src/main/osx/liblauncher.map")
+  "-Wl,--version-script=${CMAKE_SOURCE_DIR}/src/main/osx/liblauncher.map"
+  "-Wl,--undefined=_ZN4SHA1C1Ev" "-Wl,--undefined=_Z4sha1RKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE")
 set_property(TARGET launcher APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/main/osx/liblauncher.map)
 
@@ -17,7 +20,8 @@ set(LAUNCHER_TEST_FRAMEWORK ${LAUNCHER_TEST_CONTENTS}/Frameworks/launcher.framew
 set(LAUNCHER_TEST_PAGES ${CMAKE_SOURCE_DIR}/tests/main/launcher/pages)
 add_executable(launcher_driver
   ${CMAKE_SOURCE_DIR}/tests/support/launcher/programs/launcher_driver.cc
-  ${CMAKE_SOURCE_DIR}/tests/support/launcher/ProcessMemory.cc)
+  ${CMAKE_SOURCE_DIR}/tests/support/launcher/ProcessMemory.cc
+  ${CMAKE_SOURCE_DIR}/tests/support/engine/ControlClient.cc)
 # The startpad's link: the launcher library and nothing of the engine.
 target_link_libraries(launcher_driver PRIVATE launcher Threads::Threads)
 target_include_directories(launcher_driver PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -10,6 +10,7 @@
 #include "include/cef_context_menu_handler.h"
 #include "include/cef_frame.h"
 #include "include/cef_menu_model.h"
+#include "include/cef_v8.h"
 
 class RecordingFrame : public CefFrame {
  public:

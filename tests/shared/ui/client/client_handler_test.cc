@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
 
 #include "LauncherSession.h"

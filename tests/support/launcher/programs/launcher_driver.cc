@@ -10,8 +10,6 @@
 // prints one line
 //   start_ms=<from the call of RunLauncher> rss_kb=<this process> renderer_rss_kb=<children>
 // and quits the launcher through the control channel.
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +20,7 @@
 #include <thread>
 
 #include "main/osx/LauncherExports.h"
+#include "support/engine/ControlClient.h"
 #include "support/launcher/ProcessMemory.h"
 
 namespace {
@@ -42,28 +41,9 @@ bool HasArgument(int argc, char** argv, const char* name) {
   return false;
 }
 
-std::string SendCommand(const std::string& socketPath, const std::string& command) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (socketPath.size() >= sizeof(address.sun_path)) return std::string();
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::string();
-  std::string reply;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-    std::string line = command + "\n";
-    if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
-      char c;
-      while (recv(fd, &c, 1, 0) == 1 && c != '\n') reply.push_back(c);
-    }
-  }
-  close(fd);
-  return reply;
-}
-
 void MeasureStart(std::chrono::steady_clock::time_point start, std::string socketPath) {
   const auto deadline = start + std::chrono::seconds(120);
-  while (SendCommand(socketPath, "windows").find(kLoadedTitle) == std::string::npos) {
+  while (enginetest::SendControlCommand(socketPath, "windows").find(kLoadedTitle) == std::string::npos) {
     if (std::chrono::steady_clock::now() > deadline) {
       std::fprintf(stderr, "the launcher page did not load\n");
       std::_Exit(3);
@@ -76,7 +56,7 @@ void MeasureStart(std::chrono::steady_clock::time_point start, std::string socke
               launchertest::ResidentKilobytes(getpid()),
               launchertest::ChildrenResidentKilobytes(getpid()));
   std::fflush(stdout);
-  SendCommand(socketPath, "quit");
+  enginetest::SendControlCommand(socketPath, "quit");
 }
 
 }  // namespace
