@@ -164,7 +164,8 @@ TEST_F(RunLauncherTest, OpensTheLauncherPageAndEndsOnQuit) {
   EXPECT_NE(Log().find("Asking to focus browser window."), std::string::npos);
   EXPECT_NE(LoadedLauncherWindow(), nullptr);
 
-  ASSERT_NE(enginetest::SendControlCommand(socketPath, "quit"), "");
+  // The launcher may be gone before the channel's answer is written: the end is the answer.
+  enginetest::SendControlCommand(socketPath, "quit");
   EXPECT_EQ(WaitForExit(), 0) << Log();
   EXPECT_NE(Log().find("Shutting down!"), std::string::npos);
 }

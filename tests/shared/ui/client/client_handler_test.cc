@@ -73,6 +73,8 @@ class ClientHandlerTest : public LauncherSessionTest {
   }
 
   static bool Shown() { return cefengine::IsApplicationShown(); }
+  // A decision is logged before it is carried out: this waits for the rest of its UI task.
+  void FinishUiTask() { OnUi([] {}); }
 
   CefRefPtr<CefBrowser> logBrowser;
 };
@@ -100,6 +102,7 @@ TEST_F(ClientHandlerTest, StartOpensOneCentredLauncherWindowAndFocusesItLater) {
         // Asked again (from another thread, as the game's end asks), the window comes to front.
         Handler()->CreateLauncherBrowser();
         EXPECT_TRUE(WaitForLog("Launcher is already open!"));
+        FinishUiTask();
         EXPECT_EQ(CountLog("Creating launcher window."), 1u);
         std::vector<HeadlessWindowState> windows = cefengine::ListHeadlessWindows();
         ASSERT_EQ(windows.size(), 1u);
@@ -131,6 +134,7 @@ TEST_F(ClientHandlerTest, ClosingLeavesLogWindowsShownAndQuitsAfterTheLast) {
 
     Close(launcher);
     ASSERT_TRUE(WaitForLog("Showing launcher!"));
+    FinishUiTask();
     EXPECT_TRUE(Shown());
     EXPECT_FALSE(LauncherBrowser());
     EXPECT_EQ(CountUrl(cefengine::ListHeadlessWindows(), kLauncherUrl), 0u);
@@ -163,6 +167,7 @@ TEST_F(ClientHandlerTest, AKeptCrashHidesTheLauncherUntilAPageTakesIt) {
 
     Close(LauncherBrowser());
     ASSERT_TRUE(WaitForLog("Hiding launcher!"));
+    FinishUiTask();
     EXPECT_FALSE(Shown());
     EXPECT_TRUE(cefengine::ListHeadlessWindows().empty());
 
