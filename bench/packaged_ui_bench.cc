@@ -79,27 +79,27 @@ void BM_ResourcePath(benchmark::State& state) {
   CefRefPtr<CefResourceManager> manager = new CefResourceManager();
   manager->AddProvider(new PackagedUiProvider("korvan://launcher", Archive().path()), 50,
                        "local_launcher_ui");
-  ResourceFetcher fetcher(manager);
+  auto fetcher = std::make_unique<ResourceFetcher>(manager);
   // The archive is loaded once, with the first page.
-  if (fetcher.Fetch("korvan://launcher/launcher.html").body.size() != kPageSize) {
+  if (fetcher->Fetch("korvan://launcher/launcher.html").body.size() != kPageSize)
     state.SkipWithError("the page was not served");
-    return;
-  }
   size_t bytes = 0;
   const bool together = state.range(0) != 0;
   std::vector<std::shared_ptr<ResourceFetcher::Load>> loads;
   for (auto _ : state) {
     for (const Entry& entry : Archive().entries()) {
-      loads.push_back(fetcher.Start("korvan://launcher/" + entry.name));
+      loads.push_back(fetcher->Start("korvan://launcher/" + entry.name));
       if (!together) {
-        bytes += fetcher.Wait(loads.back()).body.size();
+        bytes += fetcher->Wait(loads.back()).body.size();
         loads.clear();
       }
     }
-    for (const auto& load : loads) bytes += fetcher.Wait(load).body.size();
+    for (const auto& load : loads) bytes += fetcher->Wait(load).body.size();
     loads.clear();
   }
   state.SetBytesProcessed(bytes);
+  // The manager dies on the IO thread, with the last reference given up there.
+  fetcher.reset();
   threads.RunAndWait(TID_IO, [&manager] { manager = nullptr; });
 }
 // 0: one request after the other; 1: all requests at once, as a page asks for its parts.
