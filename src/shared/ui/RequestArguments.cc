@@ -2,6 +2,17 @@
 
 #include <utility>
 
+namespace {
+
+bool AllOfType(CefRefPtr<CefListValue> list, CefValueType type) {
+  for (size_t i = 0; i < list->GetSize(); ++i) {
+    if (list->GetType(i) != type) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 RequestArguments::RequestArguments(std::vector<Kind> required, std::vector<Kind> optional)
     : required(std::move(required)), optional(std::move(optional)) {}
 
@@ -19,6 +30,8 @@ const char* RequestArguments::KindName(Kind kind) {
       return "a list";
     case Kind::StringList:
       return "a list of strings";
+    case Kind::DictionaryList:
+      return "a list of dictionaries";
     case Kind::Any:
       return "a value";
   }
@@ -38,14 +51,10 @@ bool RequestArguments::IsOfKind(CefRefPtr<CefListValue> list, size_t index, Kind
       return type == VTYPE_DICTIONARY;
     case Kind::List:
       return type == VTYPE_LIST;
-    case Kind::StringList: {
-      if (type != VTYPE_LIST) return false;
-      CefRefPtr<CefListValue> elements = list->GetList(index);
-      for (size_t i = 0; i < elements->GetSize(); ++i) {
-        if (elements->GetType(i) != VTYPE_STRING) return false;
-      }
-      return true;
-    }
+    case Kind::StringList:
+      return type == VTYPE_LIST && AllOfType(list->GetList(index), VTYPE_STRING);
+    case Kind::DictionaryList:
+      return type == VTYPE_LIST && AllOfType(list->GetList(index), VTYPE_DICTIONARY);
     case Kind::Any:
       return type != VTYPE_INVALID;
   }

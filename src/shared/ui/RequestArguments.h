@@ -19,6 +19,8 @@ class RequestArguments {
     List,
     // A list whose every element is a string.
     StringList,
+    // A list whose every element is a dictionary.
+    DictionaryList,
     // Any value, null included; still counted.
     Any,
   };
