@@ -86,3 +86,9 @@ if(TARGET tests_startpad_unpack)
                               PROPERTIES COMPILE_OPTIONS "-w" COMPILE_DEFINITIONS "_7ZIP_ST")
   target_compile_definitions(tests_startpad_unpack PRIVATE _7ZIP_ST)
 endif()
+
+# The updater's window and signal handling are tested apart from its program.
+if(TARGET tests_startpad_updater)
+  target_sources(tests_startpad_updater PRIVATE ${CMAKE_SOURCE_DIR}/src/updater/ConsoleWindow.cc
+                 ${CMAKE_SOURCE_DIR}/src/updater/CloseSignalWatcher.cc)
+endif()
