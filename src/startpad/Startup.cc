@@ -1,5 +1,8 @@
 #include "startpad/Startup.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,6 +24,11 @@ namespace {
 constexpr char kApplicationExecutable[] = "Contents/MacOS/patchrunner";
 
 }  // namespace
+
+std::string getWorkingDirectory() {
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof(buffer)) ? buffer : "";
+}
 
 std::vector<std::string> getProcessArguments(int argc, char** argv) {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -87,13 +95,13 @@ std::vector<std::string> getUpdaterArguments(const std::string& bundlePath,
 }
 
 bool handOverToUpdater(Platform* platform, LogFile& log, Settings& settings,
-                       const std::string& bundlePath,
+                       const std::string& bundlePath, const std::string& startDirectory,
                        const std::vector<std::string>& processArguments) {
   log << "We need to update!" << std::endl;
   const File updater(File(File(bundlePath), kUpdaterApplication), kApplicationExecutable);
   const int error = spawnProgram(updater.path,
-                                 getUpdaterArguments(bundlePath, settings, processArguments), "",
-                                 false, true);
+                                 getUpdaterArguments(bundlePath, settings, processArguments),
+                                 startDirectory, false, true);
   if (error == 0)
     return true;
   log << "Unable to start the updater " << updater.path << ": " << std::strerror(error)

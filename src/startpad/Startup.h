@@ -36,10 +36,14 @@ std::vector<std::string> getUpdaterArguments(const std::string& bundlePath,
                                              const Settings& settings,
                                              const std::vector<std::string>& processArguments);
 
-// Starts the updater application of the bundle at |bundlePath| and leaves it running. When it
-// cannot be started, that is logged and shown, and the answer is false.
+// Starts the updater application of the bundle at |bundlePath| and leaves it running, in
+// |startDirectory|, where the process's relative arguments were given. When it cannot be
+// started, that is logged and shown, and the answer is false.
 bool handOverToUpdater(Platform* platform, LogFile& log, Settings& settings,
-                       const std::string& bundlePath,
+                       const std::string& bundlePath, const std::string& startDirectory,
                        const std::vector<std::string>& processArguments);
+
+// The working directory, or "" when it cannot be read.
+std::string getWorkingDirectory();
 
 #endif  // STARTPAD_STARTUP_H_

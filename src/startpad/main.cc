@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<Platform> platform = std::make_unique<PlatformOSX>(log);
   const std::vector<std::string> processArguments = getProcessArguments(argc, argv);
   std::vector<std::string> arguments = processArguments;
+  const std::string startDirectory = getWorkingDirectory();
   Settings settings(platform.get(), arguments);
   printRuntimeInfo(platform.get(), log, settings);
 
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
   LauncherConfiguration configuration(platform.get(), settings, log);
   markFilesAsExecutable(platform.get(), settings);
   if (configuration.loaded && configuration.needsUpdate()) {
-    return handOverToUpdater(platform.get(), log, settings, getMainBundlePath(), processArguments)
+    return handOverToUpdater(platform.get(), log, settings, getMainBundlePath(), startDirectory,
+                             processArguments)
                ? 0
                : kFailureExitCode;
   }

@@ -70,7 +70,7 @@ void CopyBundle(const fs::path& from, const fs::path& to) {
   const fs::path updater = to / "Contents/Tessarion Updater.app/Contents/MacOS/patchrunner";
   fs::create_directories(updater.parent_path());
   std::ofstream(updater.string()) << "#!/bin/sh\n"
-                                     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done"
+                                     "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; }"
                                      " > \"$STANDIN_UPDATER_RECORD.part\"\n"
                                      "mv \"$STANDIN_UPDATER_RECORD.part\" \"$STANDIN_UPDATER_RECORD\"\n";
   fs::permissions(updater, fs::perms(0755));
@@ -217,7 +217,7 @@ TEST_F(StartupTest, ACurrentStartpadStartsTheLauncher) {
 TEST_F(StartupTest, AnOutdatedStartpadHandsOverToTheUpdater) {
   ServeManifest(kOtherHash);
   ASSERT_EQ(0, Run({"--workDir", "games", "--config", "demo"}));
-  EXPECT_EQ((Lines{"--nativePath", bundle_, "--nativeStartupPath", contents_,
+  EXPECT_EQ((Lines{fs::canonical(start_).string(), "--nativePath", bundle_, "--nativeStartupPath", contents_,
                    "--nativeExecutable", executable_, "--workDir", "games", "--config", "demo"}),
             UpdaterRecord());
   const std::string workDir = fs::canonical(start_).string() + "/games";
