@@ -127,7 +127,8 @@ class UpdateEndToEndTest : public ::testing::Test {
     EXPECT_EQ(oldStartpad, installedStartpad());
     fs::remove(temp.at("launcher-record.txt"));
     EXPECT_EQ(0, runStartpad({"--skipUpdate"}));
-    EXPECT_TRUE(launcherStarted());
+    EXPECT_TRUE(launcherStarted()) << test::ReadFileBytes(temp.at("alerts.txt"))
+                                   << test::ReadFileBytes(temp.at("data/tessarion/nativelog.txt"));
     EXPECT_THAT(nativeLog(), Contains("Application Hash: " + SHA1::from_string(oldStartpad)));
   }
 
@@ -173,7 +174,7 @@ TEST_F(UpdateEndToEndTest, AWrongDigestInstallsNothing) {
 TEST_F(UpdateEndToEndTest, AnUpdaterKilledDuringTheDownloadLeavesAWorkingApplication) {
   const std::string stalled = "/_test/stall/200000";
   serveManifest(stalled, archiveDigest);
-  test::ChildProcess updater({contents + "/" + kUpdater, "--nativePath", bundle,
+  test::ChildProcess updater({bundle + "/" + kUpdater, "--nativePath", bundle,
                               "--nativeStartupPath", contents, "--nativeExecutable",
                               contents + "/MacOS/startpad"},
                              environment(), temp.at("start"));
