@@ -5,6 +5,8 @@
 #ifndef TESTS_STARTPAD_TASKS_TASKFIXTURES_H_
 #define TESTS_STARTPAD_TASKS_TASKFIXTURES_H_
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,11 @@
 #include "support/startpad/StartpadEnvironment.h"
 
 namespace test {
+
+inline bool IsExecutable(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) != 0;
+}
 
 // Every call as one text ("show", "text:<t>", "sub:<t>", "progress:<n>", "busy:<0|1>").
 class RecordingWindow : public Window {

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,11 +18,6 @@ using ::testing::ElementsAre;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
 using test::ScriptedTask;
-
-bool IsExecutable(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) != 0;
-}
 
 class InstallTasksTest : public test::UpdateFlowTest {
  protected:
@@ -72,8 +65,8 @@ TEST_F(InstallTasksTest, ARuntimeIsUnpackedMadeExecutableAndReplacesTheOthers) {
   EXPECT_EQ(install, success->receivedParent);
   EXPECT_EQ("#!/bin/sh\n", test::ReadFileBytes(at("runtime/jre-x64/new/bin/java")));
   for (const char* program : {"bin/java", "bin/keytool", "lib/jspawnhelper"})
-    EXPECT_TRUE(IsExecutable(at("runtime/jre-x64/new/") + program)) << program;
-  EXPECT_FALSE(IsExecutable(at("runtime/jre-x64/new/lib/modules")));
+    EXPECT_TRUE(test::IsExecutable(at("runtime/jre-x64/new/") + program)) << program;
+  EXPECT_FALSE(test::IsExecutable(at("runtime/jre-x64/new/lib/modules")));
   EXPECT_FALSE(fs::exists(at("runtime/jre-x64/old"))) << "other runtimes are cleared";
   for (const char* gone : {"tmp/_tmpJava.lzma", "tmp/_tmpJava.zip", "runtime/jre-x64/new_tmp"})
     EXPECT_FALSE(fs::exists(at(gone))) << gone;

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -25,11 +23,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using test::ScriptedTask;
-
-bool IsExecutable(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) != 0;
-}
 
 class UpdateLauncherTaskTest : public test::UpdateFlowTest {
  protected:
@@ -79,9 +72,9 @@ TEST_F(UpdateLauncherTaskTest, TheArchiveReplacesEveryFileOfTheApplication) {
 
   EXPECT_THAT(run(factory.createUpdateLauncherTask(path, nullptr)), ElementsAre("next"));
   EXPECT_EQ("new startpad", test::ReadFileBytes(at("MacOS/startpad")));
-  EXPECT_TRUE(IsExecutable(at("MacOS/startpad")));
+  EXPECT_TRUE(test::IsExecutable(at("MacOS/startpad")));
   EXPECT_EQ("new library", test::ReadFileBytes(at("Frameworks/new.so")));
-  EXPECT_TRUE(IsExecutable(at("runtime/jre-x64/17/bin/java")));
+  EXPECT_TRUE(test::IsExecutable(at("runtime/jre-x64/17/bin/java")));
   for (const char* gone : {"Frameworks/old.so", "game", "Resources/deep/er/file.txt",
                            "tmp/tmpLauncher.tmp"})
     EXPECT_FALSE(fs::exists(at(gone))) << gone;
