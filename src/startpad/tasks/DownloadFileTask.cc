@@ -1,49 +1,19 @@
 #include "startpad/tasks/DownloadFileTask.h"
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <ios>
 #include <ostream>
 
 #include "startpad/files/LogFile.h"
 #include "startpad/http/HTTPRequest.h"
+#include "startpad/tasks/DownloadProgress.h"
 #include "startpad/tasks/TaskRunner.h"
 #include "startpad/tasks/Window.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kProgressInterval = std::chrono::milliseconds(101);
 constexpr size_t kPeekedBytes = 10;
-
-std::string MegabytesText(uint64_t received, uint64_t total) {
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.2f / %.2f MB", double(float(received) / 1000000),
-                double(float(total) / 1000000));
-  return text;
-}
-
-// Reports at most one progress step per interval; runs on the request's callback thread.
-class ProgressReporter {
- public:
-  explicit ProgressReporter(Window& window) : window(window), lastUpdate(Clock::now()) {}
-
-  void report(uint64_t received, uint64_t total) {
-    const Clock::time_point now = Clock::now();
-    if (now - lastUpdate < kProgressInterval)
-      return;
-    lastUpdate = now;
-    window.setProgress(int(double(received) / double(total) * 100));
-    window.setSubText(MegabytesText(received, total));
-  }
-
- private:
-  Window& window;
-  Clock::time_point lastUpdate;
-};
 
 }  // namespace
 
@@ -86,12 +56,12 @@ DownloadFileTask::Outcome DownloadFileTask::tryOnce(Window& window) {
   window.setText(label);
   window.setSubText("");
   window.setIndeterminate(false);
-  auto progress = std::make_shared<ProgressReporter>(window);
+  auto progress = std::make_shared<DownloadProgress>(window, DownloadProgress::Clock::now());
   auto request = std::make_shared<HTTPRequest>(url);
   target.openFile(std::ios::out | std::ios::binary | std::ios::trunc);
   request->setOutputStream(target.stream);
   request->progressCallback = [progress](uint64_t received, uint64_t total) {
-    progress->report(received, total);
+    progress->report(received, total, DownloadProgress::Clock::now());
   };
   window.setOnClose([request, abort = abortRequested] {
     abort->store(true);

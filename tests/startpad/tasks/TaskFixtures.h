@@ -66,6 +66,9 @@ class RecordingPlatform : public PlatformOSX {
   using PlatformOSX::PlatformOSX;
 
   void showMessageBox(std::string text, Settings&) override { alerts.push_back(text); }
+  std::string getOSFriendlyName() override {
+    return friendlyName.empty() ? PlatformOSX::getOSFriendlyName() : friendlyName;
+  }
   bool unpackLZMA(const std::string& in, const std::string& out) override {
     if (duringDecoding)
       duringDecoding();
@@ -74,6 +77,7 @@ class RecordingPlatform : public PlatformOSX {
 
   std::vector<std::string> alerts;
   std::function<void()> duringDecoding;
+  std::string friendlyName;
 };
 
 // A task whose run a test writes; by default it records its name and goes on.

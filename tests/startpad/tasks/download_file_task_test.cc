@@ -10,6 +10,7 @@
 
 #include "TaskFixtures.h"
 #include "shared/io/SHA1.h"
+#include "startpad/tasks/DownloadProgress.h"
 #include "support/http/TestHttpServer.h"
 
 namespace {
@@ -19,6 +20,10 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using test::ScriptedTask;
+
+struct RecordingWindowOnly : test::RecordingWindow {
+  RecordingWindowOnly() : test::RecordingWindow(nullptr) {}
+};
 
 class DownloadFileTaskTest : public test::UpdateFlowTest {
  protected:
@@ -137,6 +142,23 @@ TEST_F(DownloadFileTaskTest, ClosingTheWindowAbortsAndEndsTheRun) {
   EXPECT_EQ("Aborted", downloaded->message);
   EXPECT_FALSE(fs::exists(target));
   window.close();  // no handler is left behind that reaches the finished request
+}
+
+TEST(DownloadProgressTest, ReportsAtMostOncePerInterval) {
+  RecordingWindowOnly window;
+  const auto start = DownloadProgress::Clock::now();
+  DownloadProgress progress(window, start);
+  for (int call = 1; call <= 6; call++)
+    progress.report(500000 * call, 3000000, start + std::chrono::milliseconds(50 * call));
+  EXPECT_THAT(window.events(), ElementsAre("progress:50", "sub:1.50 / 3.00 MB", "progress:100",
+                                           "sub:3.00 / 3.00 MB"))
+      << "calls 50 ms apart, the first 50 ms after the start, update on every third";
+
+  RecordingWindowOnly unknown;
+  DownloadProgress withoutLength(unknown, start);
+  withoutLength.report(2500000, ~uint64_t(0), start + std::chrono::seconds(1));
+  EXPECT_THAT(unknown.events(), ElementsAre("progress:0", "sub:2.50 / 18446744027136.00 MB"))
+      << "an unknown length arrives as the largest value, in single precision";
 }
 
 }  // namespace

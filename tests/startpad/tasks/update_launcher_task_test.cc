@@ -11,6 +11,7 @@
 
 #include "TaskFixtures.h"
 #include "startpad/tasks/CommonMain.h"
+#include "startpad/tasks/StartJarTask.h"
 #include "startpad/tasks/StartLibraryTask.h"
 #include "support/startpad/ZipWriter.h"
 
@@ -152,6 +153,28 @@ TEST_F(UpdateLauncherTaskTest, WithoutAnApplicationPathNothingStarts) {
     EXPECT_THAT(run(factory.createStartLibraryTask()), IsEmpty());
     EXPECT_EQ("Can't start the application...", logLines().back());
   }
+}
+
+TEST_F(UpdateLauncherTaskTest, TheJarStartNamesTheSystemAndReportsAFailedStart) {
+  useArguments({"--repair", "--lockDir", "locks"});
+  const std::string jar = settings->launcherDir.path + "/launcher.jar";
+  struct Case {
+    const char* friendlyName;
+    bool windowsTen;
+  } cases[] = {{"Microsoft Windows 10 Pro", true}, {"OSX 10.13", false}, {"Windows 1", false}};
+  for (const Case& c : cases) {
+    platform.friendlyName = c.friendlyName;
+    std::vector<std::string> expected = {"-cp", jar, "net.tessarion.launcher.Main"};
+    if (c.windowsTen)
+      expected.push_back("--winTen");
+    for (const std::string& argument : settings->getJavaArguments())
+      expected.push_back(argument);
+    EXPECT_EQ(expected, StartJarTask::javaArguments(&platform, *settings)) << c.friendlyName;
+  }
+
+  // No runtime is installed, so its java cannot start.
+  EXPECT_THAT(run(factory.createStartJarTask()), ElementsAre("next"));
+  EXPECT_THAT(platform.alerts, ElementsAre(HasSubstr("Unable to start the Tessarion Runtime")));
 }
 
 class CommonMainTest : public test::UpdateFlowTest {
