@@ -6,39 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "BridgeSession.h"
+#include "support/bridge/BridgeSession.h"
 
 namespace {
 
 using bridgetest::BridgeSession;
-
-struct CaseOutcome {
-  std::vector<std::string> requests;
-  std::string result;
-};
-
-const char kMarker[] = "write_preferences(\"";
-
-// Splits a page's requests into the cases its run() markers delimit.
-std::map<std::string, CaseOutcome> SplitCases(const std::vector<std::string>& events) {
-  std::map<std::string, CaseOutcome> cases;
-  std::string current;
-  for (const std::string& event : events) {
-    if (event.rfind(std::string(kMarker) + "case ", 0) == 0) {
-      current = event.substr(sizeof(kMarker) - 1 + 5, event.size() - (sizeof(kMarker) - 1 + 5) - 2);
-      cases[current];
-      continue;
-    }
-    const std::string resultPrefix = std::string(kMarker) + "result " + current + " ";
-    if (!current.empty() && event.rfind(resultPrefix, 0) == 0) {
-      cases[current].result = event.substr(resultPrefix.size(), event.size() - resultPrefix.size() - 2);
-      current.clear();
-      continue;
-    }
-    if (!current.empty()) cases[current].requests.push_back(event);
-  }
-  return cases;
-}
+using bridgetest::ExpectedCase;
 
 const std::vector<std::string> kFunctionNames = {
     "writePreferences", "readPreferences", "backupPreferences", "startGame",
@@ -66,7 +39,7 @@ TEST(BridgeCallsTest, LauncherPagesGetTheFunctionsAndOtherPagesCannotUseThem) {
     // Two functions answer at once; openFile without its callback and an empty search throw.
     EXPECT_EQ(s.Count(launcher,
                       "console: outcomes undefined,undefined,undefined,undefined,undefined,"
-                      "undefined,undefined,undefined,undefined,undefined,threw Invalid arguments to "
+                      "undefined,undefined,undefined,true,undefined,threw Invalid arguments to "
                       "OpenFile or OpenDirectory.,undefined,undefined,undefined,undefined,"
                       "threw Search string cannot be empty.,undefined,undefined,undefined,"
                       "undefined,undefined,\"11f6ad8ec52a2984abaafd7c3b516503785c2072\","
@@ -89,12 +62,6 @@ TEST(BridgeCallsTest, LauncherPagesGetTheFunctionsAndOtherPagesCannotUseThem) {
     }
   }));
 }
-
-struct ExpectedCase {
-  const char* label;
-  std::vector<std::string> requests;
-  const char* result;
-};
 
 const char kUndefined[] = "returned undefined";
 const char kOpenPathError[] = "threw Invalid arguments to OpenFile or OpenDirectory.";
@@ -135,6 +102,8 @@ TEST(BridgeCallsTest, ArgumentsDecideWhetherACallIsTakenAndWhatItSends) {
       {"setLogListener no function", {}, kUndefined},
       {"removeLogListener", {}, kUndefined},
       {"setClipboard null", {}, kUndefined},
+      {"setClipboard empty", {}, "returned true"},
+      {"setClipboard text", {}, "returned true"},
       {"openDirectory no callback", {}, kOpenPathError},
       {"openFile number", {}, kOpenPathError},
       {"openFile text callback", {}, kOpenPathError},
@@ -175,20 +144,12 @@ TEST(BridgeCallsTest, ArgumentsDecideWhetherACallIsTakenAndWhatItSends) {
   };
 
   BridgeSession session;
-  std::map<std::string, CaseOutcome> cases;
   ASSERT_TRUE(session.Run([&](BridgeSession& s) {
     int page = s.Open("korvan://launcher/cases.html");
-    ASSERT_TRUE(s.WaitFor(page, "write_preferences(\"cases done\")"));
-    cases = SplitCases(s.Events(page));
+    ASSERT_TRUE(s.WaitForMark(page, "cases done"));
+    bridgetest::ExpectCases(s.Events(page), expected);
   }));
-  EXPECT_EQ(cases.size(), expected.size());
-  for (const ExpectedCase& want : expected) {
-    SCOPED_TRACE(want.label);
-    ASSERT_TRUE(cases.count(want.label));
-    const CaseOutcome& got = cases[want.label];
-    EXPECT_EQ(got.requests, want.requests);
-    EXPECT_EQ(got.result, want.result);
-  }
+  EXPECT_EQ(session.ReadClipboard(), "clip \xC3\xA9");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "BridgeSession.h"
+#include "support/bridge/BridgeSession.h"
 
 namespace {
 
@@ -161,6 +161,8 @@ TEST(BridgeRepliesTest, MessagesAreRoutedByNameToTheKeptFunctions) {
                        "end [\"end\"]"}));
     log = s.ReadLog();
   }));
+  EXPECT_NE(log.find(":INFO:shared/ui/LauncherAppRenderer("), std::string::npos);
+  EXPECT_NE(log.find("Javascript bridge extended."), std::string::npos);
   EXPECT_NE(log.find("Not implemented reached in void JavascriptGameCallbacks::RouteCallback("
                      "std::string, CefRefPtr<CefListValue>)Unknown callback type: Ready"),
             std::string::npos);

@@ -3,8 +3,10 @@
 #include <initializer_list>
 
 #include "include/base/cef_logging.h"
+#include "osx/io/OSXSystemUtils.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/io/SHA1.h"
+#include "shared/ui/LogEntryArray.h"
 #include "shared/ui/SystemUtils.h"
 
 namespace {
@@ -312,10 +314,9 @@ bool ClientV8ExtensionHandler::SetClipboard(const std::string& /*name*/,
                                             const CefV8ValueList& arguments,
                                             CefRefPtr<CefV8Value>& retval,
                                             CefString& /*exception*/) {
-  // The clipboard service is not in the build yet: the call stays unhandled until it is.
-  (void)arguments;
-  (void)retval;
-  return false;
+  if (!Matches(arguments, {Kind::kString})) return false;
+  retval = CefV8Value::CreateBool(SetClipboardText(arguments[0]->GetStringValue()));
+  return true;
 }
 
 bool ClientV8ExtensionHandler::OpenPath(const std::string& name,
@@ -517,15 +518,7 @@ void ClientV8ExtensionHandler::ExecuteGameLogCallback(CefRefPtr<CefBrowser> /*br
   auto found = logListeners_.find(arguments->GetInt(0));
   if (found == logListeners_.end()) return;
   JavascriptCallback listener = found->second;
-  listener.Call([arguments] {
-    const size_t size = arguments->GetSize();
-    const int entries = size > 1 ? static_cast<int>(size - 1) : 0;
-    CefRefPtr<CefV8Value> lines = CefV8Value::CreateArray(entries);
-    for (int i = 0; i < entries; ++i) {
-      lines->SetValue(i, ConvertValueToV8Value(arguments->GetValue(i + 1)));
-    }
-    return CefV8ValueList{lines};
-  });
+  listener.Call([arguments] { return CefV8ValueList{LogEntryArray::Create(arguments, 1)}; });
 }
 
 void ClientV8ExtensionHandler::ExecuteReinstanceCallback(CefRefPtr<CefBrowser> /*browser*/,

@@ -1,8 +1,8 @@
-// An engine session whose renderers are the real renderhost: test pages are served under
+// An engine session whose renderers are the real renderhost: pages are served under
 // korvan://launcher/ and korvan://other/, every message a renderer sends and every console
 // line is recorded per window, and the test answers as the browser host would.
-#ifndef TESTS_RENDERHOST_BRIDGESESSION_H_
-#define TESTS_RENDERHOST_BRIDGESESSION_H_
+#ifndef TESTS_SUPPORT_BRIDGE_BRIDGESESSION_H_
+#define TESTS_SUPPORT_BRIDGE_BRIDGESESSION_H_
 
 #include <condition_variable>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "include/cef_app.h"
+#include "include/cef_browser.h"
 #include "include/cef_client.h"
 #include "include/cef_values.h"
 
@@ -22,11 +23,31 @@ std::string Describe(CefRefPtr<CefValue> value);
 // name(argument, argument, ...)
 std::string Describe(CefRefPtr<CefProcessMessage> message);
 
+// What one run() of a test page sent between its two markers, and how the call ended
+// ("returned <value>" or "threw <message>").
+struct CaseOutcome {
+  std::vector<std::string> requests;
+  std::string result;
+};
+// The cases of a page's events, by label.
+std::map<std::string, CaseOutcome> SplitCases(const std::vector<std::string>& events);
+
+struct ExpectedCase {
+  std::string label;
+  std::vector<std::string> requests;
+  std::string result;
+};
+// Every expected case ran as expected, and no other case ran.
+void ExpectCases(const std::vector<std::string>& events, const std::vector<ExpectedCase>& expected);
+
 class BridgeClient;
 
 class BridgeSession {
  public:
+  // The renderhost with the bridge's test pages.
   BridgeSession();
+  // |child| is the renderer program; pages come from the folder |pages|.
+  BridgeSession(std::string child, std::string pages);
   ~BridgeSession();
 
   // Runs the engine on this thread and |scenario| on a driver thread; then closes every window.
@@ -35,6 +56,7 @@ class BridgeSession {
 
   // Opens a window (a renderer process of its own) on |url|; its browser id.
   int Open(const std::string& url);
+  CefRefPtr<CefBrowser> Browser(int browser);
   void Send(int browser, const std::string& name,
             const std::function<void(CefRefPtr<CefListValue>)>& fill = nullptr);
   // The arguments as a JSON array: whole numbers within int32 become integers.
@@ -56,12 +78,16 @@ class BridgeSession {
   std::function<void(int browser, CefRefPtr<CefProcessMessage>)> on_request;
 
   std::string ReadLog() const;
+  // The clipboard's text, which the session keeps in a file of its own.
+  std::string ReadClipboard() const;
   const std::string& folder() const { return folder_; }
 
  private:
   friend class BridgeClient;
   void Record(int browser, const std::string& event);
 
+  const std::string child_;
+  const std::string pages_;
   std::string folder_;
   CefRefPtr<BridgeClient> client_;
   std::mutex lock_;
@@ -71,4 +97,4 @@ class BridgeSession {
 
 }  // namespace bridgetest
 
-#endif  // TESTS_RENDERHOST_BRIDGESESSION_H_
+#endif  // TESTS_SUPPORT_BRIDGE_BRIDGESESSION_H_

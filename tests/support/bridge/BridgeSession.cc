@@ -1,4 +1,4 @@
-#include "BridgeSession.h"
+#include "support/bridge/BridgeSession.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,8 +22,6 @@
 namespace bridgetest {
 
 namespace {
-
-const std::string kPages = std::string(TEST_SOURCE_DIR) + "/renderhost/pages/";
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,9 +47,11 @@ std::string DescribeList(CefRefPtr<CefListValue> list) {
   return text;
 }
 
-// Serves the same test pages under both origins.
+// Serves the same pages under both origins.
 class PageFactory : public CefSchemeHandlerFactory {
  public:
+  explicit PageFactory(std::string pages) : pages_(std::move(pages) + "/") {}
+
   CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
                                        const CefString&, CefRefPtr<CefRequest> request) override {
     std::string url = request->GetURL();
@@ -59,11 +59,11 @@ class PageFactory : public CefSchemeHandlerFactory {
       if (url.rfind(origin, 0) != 0) continue;
       std::string name = url.substr(std::string(origin).size());
       name = name.substr(0, name.find_first_of("?#"));
-      if (name.find("..") != std::string::npos || !std::filesystem::exists(kPages + name)) {
+      if (name.find("..") != std::string::npos || !std::filesystem::exists(pages_ + name)) {
         return nullptr;
       }
       const bool script = name.size() > 3 && name.compare(name.size() - 3, 3, ".js") == 0;
-      auto body = std::make_shared<std::string>(ReadFile(kPages + name));
+      auto body = std::make_shared<std::string>(ReadFile(pages_ + name));
       std::lock_guard<std::mutex> hold(lock_);
       bodies_.push_back(body);
       return new CefStreamResourceHandler(script ? "text/javascript" : "text/html",
@@ -73,6 +73,7 @@ class PageFactory : public CefSchemeHandlerFactory {
   }
 
  private:
+  const std::string pages_;
   std::mutex lock_;
   std::vector<std::shared_ptr<std::string>> bodies_;
   IMPLEMENT_REFCOUNTING(PageFactory);
@@ -80,17 +81,19 @@ class PageFactory : public CefSchemeHandlerFactory {
 
 class BridgeApp : public CefApp, public CefBrowserProcessHandler {
  public:
-  explicit BridgeApp(std::function<void()> ready) : ready_(std::move(ready)) {}
+  BridgeApp(std::string pages, std::function<void()> ready)
+      : pages_(std::move(pages)), ready_(std::move(ready)) {}
   CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override { return this; }
   void OnRegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar> registrar) override {
     registrar->AddCustomScheme("korvan", true, false, false);
   }
   void OnContextInitialized() override {
-    CefRegisterSchemeHandlerFactory("korvan", "", new PageFactory());
+    CefRegisterSchemeHandlerFactory("korvan", "", new PageFactory(pages_));
     ready_();
   }
 
  private:
+  const std::string pages_;
   std::function<void()> ready_;
   IMPLEMENT_REFCOUNTING(BridgeApp);
 };
@@ -127,6 +130,39 @@ std::string Describe(CefRefPtr<CefValue> value) {
 
 std::string Describe(CefRefPtr<CefProcessMessage> message) {
   return message->GetName().ToString() + "(" + DescribeList(message->GetArgumentList()) + ")";
+}
+
+std::map<std::string, CaseOutcome> SplitCases(const std::vector<std::string>& events) {
+  const std::string casePrefix = "write_preferences(\"case ";
+  std::map<std::string, CaseOutcome> cases;
+  std::string current;
+  for (const std::string& event : events) {
+    if (event.rfind(casePrefix, 0) == 0) {
+      current = event.substr(casePrefix.size(), event.size() - casePrefix.size() - 2);
+      cases[current];
+      continue;
+    }
+    const std::string resultPrefix = "write_preferences(\"result " + current + " ";
+    if (!current.empty() && event.rfind(resultPrefix, 0) == 0) {
+      cases[current].result = event.substr(resultPrefix.size(), event.size() - resultPrefix.size() - 2);
+      current.clear();
+      continue;
+    }
+    if (!current.empty()) cases[current].requests.push_back(event);
+  }
+  return cases;
+}
+
+void ExpectCases(const std::vector<std::string>& events,
+                 const std::vector<ExpectedCase>& expected) {
+  std::map<std::string, CaseOutcome> cases = SplitCases(events);
+  EXPECT_EQ(cases.size(), expected.size());
+  for (const ExpectedCase& want : expected) {
+    SCOPED_TRACE(want.label);
+    ASSERT_TRUE(cases.count(want.label));
+    EXPECT_EQ(cases[want.label].requests, want.requests);
+    EXPECT_EQ(cases[want.label].result, want.result);
+  }
 }
 
 class BridgeClient : public CefClient,
@@ -194,7 +230,10 @@ class BridgeClient : public CefClient,
   IMPLEMENT_REFCOUNTING(BridgeClient);
 };
 
-BridgeSession::BridgeSession() {
+BridgeSession::BridgeSession() : BridgeSession(BRIDGE_RENDERHOST, BRIDGE_TEST_PAGES) {}
+
+BridgeSession::BridgeSession(std::string child, std::string pages)
+    : child_(std::move(child)), pages_(std::move(pages)) {
   char pattern[] = "/tmp/bridge-test-XXXXXX";
   folder_ = mkdtemp(pattern);
   client_ = new BridgeClient(this);
@@ -204,12 +243,13 @@ BridgeSession::~BridgeSession() { std::filesystem::remove_all(folder_); }
 
 bool BridgeSession::Run(const std::function<void(BridgeSession&)>& scenario) {
   auto ready = std::make_shared<std::atomic<bool>>(false);
-  CefRefPtr<BridgeApp> app = new BridgeApp([ready] { *ready = true; });
+  CefRefPtr<BridgeApp> app = new BridgeApp(pages_, [ready] { *ready = true; });
   CefSettings settings;
   settings.no_sandbox = true;
-  settings.browser_subprocess_path = RENDERHOST_PATH;
+  settings.browser_subprocess_path = child_;
   settings.log_file = folder_ + "/engine_log.txt";
   settings.log_severity = LOGSEVERITY_INFO;
+  settings.clipboard_file = folder_ + "/clipboard";
   settings.command_line_args_disabled = true;
   static char program[] = "tests_renderhost";
   static char* argv[] = {program, nullptr};
@@ -255,6 +295,8 @@ int BridgeSession::Open(const std::string& url) {
   });
   return id;
 }
+
+CefRefPtr<CefBrowser> BridgeSession::Browser(int browser) { return client_->Find(browser); }
 
 void BridgeSession::Send(int browser, const std::string& name,
                          const std::function<void(CefRefPtr<CefListValue>)>& fill) {
@@ -337,5 +379,7 @@ bool BridgeSession::WaitForMark(int browser, const std::string& text, int timeou
 }
 
 std::string BridgeSession::ReadLog() const { return ReadFile(folder_ + "/engine_log.txt"); }
+
+std::string BridgeSession::ReadClipboard() const { return ReadFile(folder_ + "/clipboard"); }
 
 }  // namespace bridgetest
