@@ -86,7 +86,7 @@ ClientHandler::ClientHandler(fs::path workDir, boost::optional<fs::path> lockDir
   CefRefPtr<ClientHandler> self(this);
   std::shared_ptr<GameControllerDelegate> delegate(
       static_cast<GameControllerDelegate*>(this), [self](GameControllerDelegate*) {});
-  gameController = std::make_unique<GameController>(std::move(delegate), this->workDir);
+  gameController = GameController::Create(std::move(delegate), this->workDir);
   analytics = std::make_shared<Analytics>();
   logRequestContext =
       CefRequestContext::CreateContext(CefRequestContext::GetGlobalContext(), nullptr);

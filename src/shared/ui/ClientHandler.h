@@ -141,7 +141,7 @@ class ClientHandler : public virtual CefClient,
   CefRefPtr<CefBrowser> launcherBrowser;
   scoped_refptr<CefResourceManager> resourceManager;
   UIProvider* uiProvider = nullptr;
-  std::unique_ptr<GameController> gameController;
+  std::shared_ptr<GameController> gameController;
   std::shared_ptr<Analytics> analytics;
   const boost::optional<JavaInstallation> javaInstallation;
   boost::optional<std::string> launchConfig;

@@ -121,14 +121,18 @@ std::string LauncherSessionTest::LogText() {
   return text;
 }
 
-bool LauncherSessionTest::WaitForWindows(
-    const std::function<bool(const std::vector<cefengine::HeadlessWindowState>&)>& condition) {
+bool LauncherSessionTest::Eventually(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-  while (!condition(cefengine::ListHeadlessWindows())) {
+  while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+bool LauncherSessionTest::WaitForWindows(
+    const std::function<bool(const std::vector<cefengine::HeadlessWindowState>&)>& condition) {
+  return Eventually([&] { return condition(cefengine::ListHeadlessWindows()); });
 }
 
 std::vector<cefengine::HeadlessWindowState> LauncherSessionTest::WithTitle(

@@ -37,6 +37,8 @@ class LauncherSessionTest : public ::testing::Test {
   size_t CountLog(const std::string& text);
   std::string LogText();
 
+  // Waits until |condition| holds, without asserting how long that took.
+  static bool Eventually(const std::function<bool()>& condition);
   // Waits until the open windows satisfy |condition|.
   bool WaitForWindows(
       const std::function<bool(const std::vector<cefengine::HeadlessWindowState>&)>& condition);
