@@ -16,6 +16,7 @@
 #include "include/cef_app.h"
 #include "include/cef_platform_hooks.h"
 #include "shared/ui/ClientHandler.h"
+#include "shared/ui/JavaInstallation.h"
 
 class LauncherSessionTest : public ::testing::Test {
  protected:
@@ -26,6 +27,10 @@ class LauncherSessionTest : public ::testing::Test {
   // engine's context is ready. A scenario that fails ends the session.
   void Run(const std::function<void()>& scenario,
            boost::optional<std::string> launchConfig = boost::none);
+
+  // What RunLauncher hands the application object besides the work directory.
+  boost::optional<boost::filesystem::path> lockDir;
+  boost::optional<JavaInstallation> javaInstallation;
 
   // From the scenario's thread: runs |work| on the UI thread and waits for it.
   void OnUi(const std::function<void()>& work);

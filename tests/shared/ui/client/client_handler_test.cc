@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <boost/filesystem/path.hpp>
+#include <boost/filesystem.hpp>
 
 #include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
@@ -133,6 +133,37 @@ TEST_F(ClientHandlerTest, StartOpensOneCentredLauncherWindowAndFocusesItLater) {
       std::string("chosen"));
   EXPECT_EQ(CountLog("Showing launcher!"), 0u);
   EXPECT_EQ(CountLog("Hiding launcher!"), 0u);
+}
+
+TEST_F(ClientHandlerTest, FoldersReachTheHandlerCanonicalAndTheJavaPathAsGiven) {
+  fs::create_directories(folder / "locks" / "inner");
+  const fs::path previousDirectory = fs::current_path();
+  fs::current_path(folder);
+  lockDir = fs::path("locks/inner/..");
+  javaInstallation = JavaInstallation(JavaInstallation::BUNDLED, "relative/missing/java");
+  Run([&] {
+    WaitForLoadedLauncher();
+    EXPECT_TRUE(WaitForLog("Lock dir is locks/inner/.."));
+    OnUi([&] {
+      EXPECT_EQ(Handler()->GetLockDir(), boost::optional<fs::path>(fs::canonical(folder / "locks")));
+      ASSERT_TRUE(Handler()->GetJavaInstallation());
+      EXPECT_EQ(Handler()->GetJavaInstallation()->executable, fs::path("relative/missing/java"));
+      EXPECT_EQ(Handler()->GetJavaInstallation()->source, JavaInstallation::BUNDLED);
+      EXPECT_EQ(Handler()->TakeLaunchConfig(), boost::none);
+    });
+    Handler()->CloseAllBrowsers();
+  });
+  fs::current_path(previousDirectory);
+}
+
+TEST_F(ClientHandlerTest, AWorkDirThatCannotBeResolvedArrivesUnchanged) {
+  workDir = folder / "missing" / ".." / "work";
+  Run([&] {
+    WaitForLoadedLauncher();
+    OnUi([&] { EXPECT_EQ(Handler()->GetWorkDir(), workDir); });
+    Handler()->CloseAllBrowsers();
+  });
+  EXPECT_EQ(CountLog("Work dir is " + workDir.string()), 1u);
 }
 
 TEST_F(ClientHandlerTest, ClosingLeavesLogWindowsShownAndQuitsAfterTheLast) {
