@@ -25,7 +25,7 @@
 
 #include "shared/game/Downloadable.h"
 #include "shared/io/SHA1.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 #include "support/http/TestHttpServer.h"
 
 namespace {

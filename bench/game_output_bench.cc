@@ -19,7 +19,7 @@
 #include "include/cef_browser.h"
 #include "osx/io/Process.h"
 #include "shared/game/GameCallbacks.h"
-#include "src/base/log_settings.h"
+#include "include/test/cef_test_support.h"
 #include "support/game/NullBrowser.h"
 #include "support/game/TestGame.h"
 

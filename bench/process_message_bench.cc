@@ -4,7 +4,7 @@
 
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
-#include "src/ipc/value_codec.h"
+#include "include/test/cef_test_support.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #define CEF_INCLUDE_INTERNAL_CEF_TYPES_WRAPPERS_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "include/cef_base.h"
 #include "include/internal/cef_types.h"
@@ -48,6 +49,21 @@ struct CefSettings {
   int uncaught_exception_stack_size = 0;
   bool ignore_certificate_errors = false;
   CefString accept_language_list;
+
+  // Settings of this engine's own, which the embedder takes from its configuration.
+  // An extra certificate authority (PEM file) that URL requests trust besides the system's;
+  // certificates are verified either way.
+  CefString ca_file;
+  // Time a URL request may take to connect (TLS included), and the longest time without a
+  // received byte once connected; 0 keeps the engine's defaults (30 s and 60 s).
+  int64_t connect_timeout_ms = 0;
+  int64_t stall_timeout_ms = 0;
+  // The control channel's socket (include/cef_platform_hooks.h); empty opens none.
+  CefString control_socket_path;
+  // Where window frames persist between runs; empty keeps them for the life of the process.
+  CefString window_frames_file;
+  // The clipboard stand-in's file; empty uses a file of the user's own in a private folder.
+  CefString clipboard_file;
 };
 
 // Settings of one browser; the defaults are the engine's.

@@ -277,14 +277,14 @@ void BrowserHostImpl::Find(int identifier, const CefString& searchText, bool for
                            bool matchCase, bool findNext) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    ++find_state_.requests;
-    find_state_.identifier = identifier;
-    find_state_.text = searchText.ToString();
-    find_state_.forward = forward;
-    find_state_.match_case = matchCase;
-    find_state_.find_next = findNext;
-    find_state_.stopped = false;
-    find_state_.selection_cleared = false;
+    ++find_record_.requests;
+    find_record_.identifier = identifier;
+    find_record_.text = searchText.ToString();
+    find_record_.forward = forward;
+    find_record_.match_case = matchCase;
+    find_record_.find_next = findNext;
+    find_record_.stopped = false;
+    find_record_.selection_cleared = false;
   }
   CefRefPtr<BrowserHostImpl> self = this;
   CefPostTask(TID_UI, std::function<void()>([self, identifier] {
@@ -297,13 +297,13 @@ void BrowserHostImpl::Find(int identifier, const CefString& searchText, bool for
 
 void BrowserHostImpl::StopFinding(bool clearSelection) {
   std::lock_guard<std::mutex> guard(lock_);
-  find_state_.stopped = true;
-  find_state_.selection_cleared = clearSelection;
+  find_record_.stopped = true;
+  find_record_.selection_cleared = clearSelection;
 }
 
-FindState BrowserHostImpl::GetFindState() {
+FindRecord BrowserHostImpl::GetFindRecord() {
   std::lock_guard<std::mutex> guard(lock_);
-  return find_state_;
+  return find_record_;
 }
 
 void BrowserHostImpl::WasHidden(bool hidden) {
@@ -667,6 +667,11 @@ void BrowserHostImpl::OnRendererGone(cef_termination_status_t status) {
     document_number = document_number_;
   }
   FinishLoad(document_number, http_status);
+}
+
+FindRecord GetFindRecord(CefRefPtr<CefBrowserHost> host) {
+  auto* impl = dynamic_cast<BrowserHostImpl*>(host.get());
+  return impl ? impl->GetFindRecord() : FindRecord();
 }
 
 }  // namespace cefengine

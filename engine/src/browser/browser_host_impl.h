@@ -10,6 +10,7 @@
 
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "include/cef_platform_hooks.h"
 #include "src/browser/browser_frame_impl.h"
 #include "src/browser/renderer_host.h"
 #include "src/browser/single_frame_browser.h"
@@ -17,18 +18,6 @@
 #include "src/resources/resource_loader.h"
 
 namespace cefengine {
-
-// What find-in-page was last asked to do.
-struct FindState {
-  int requests = 0;
-  int identifier = 0;
-  std::string text;
-  bool forward = false;
-  bool match_case = false;
-  bool find_next = false;
-  bool stopped = false;
-  bool selection_cleared = false;
-};
 
 class BrowserHostImpl : public SingleFrameBrowser, public CefBrowserHost {
  public:
@@ -81,7 +70,7 @@ class BrowserHostImpl : public SingleFrameBrowser, public CefBrowserHost {
   void ShowHtml(const std::string& html, const std::string& url);
   void ExecuteJavaScript(const std::string& code, const std::string& script_url, int start_line);
   std::string GetMainFrameURL();
-  FindState GetFindState();
+  FindRecord GetFindRecord();
   bool IsClosed();
   // Engine shutdown: the window and the renderer go without the client's callbacks, since
   // the loop that would run them has ended. Any thread.
@@ -139,7 +128,7 @@ class BrowserHostImpl : public SingleFrameBrowser, public CefBrowserHost {
   bool closed_ = false;
   bool renderer_gone_ = false;
   // Recorded state.
-  FindState find_state_;
+  FindRecord find_record_;
   double zoom_level_ = 0;
   bool hidden_ = false;
 

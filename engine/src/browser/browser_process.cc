@@ -13,6 +13,8 @@
 #include "src/base/log_settings.h"
 #include "src/browser/child_launcher.h"
 #include "src/browser/file_dialog_provider.h"
+#include "src/browser/headless_window.h"
+#include "src/control/clipboard_file.h"
 #include "src/control/control_channel.h"
 #include "src/ipc/wire_frames.h"
 #include "src/net/net_settings.h"
@@ -113,6 +115,9 @@ std::vector<std::string> BrowserProcess::RendererArgv(int /*browser_id*/,
   command_line->AppendSwitchWithValue("type", "renderer");
   if (!log_file.empty()) command_line->AppendSwitchWithValue("log-file", log_file);
   command_line->AppendSwitchWithValue("log-severity", SeverityName(severity));
+  // Pages may set the clipboard from the renderer; it must be the browser's clipboard.
+  if (std::string clipboard = ClipboardFilePath(); !clipboard.empty())
+    command_line->AppendSwitchWithValue(kClipboardFileSwitch, clipboard);
   if (CefRefPtr<CefBrowserProcessHandler> handler = ProcessHandler()) {
     handler->OnBeforeChildProcessLaunch(command_line);
     handler->OnRenderProcessThreadCreated(extra_info);
@@ -177,7 +182,9 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
   }
   cefengine::SetGlobalCommandLine(args.argc, args.argv);
   cefengine::InitLogging(settings.log_file.ToString(), settings.log_severity);
-  if (!settings.user_agent.empty()) cefengine::SetNetworkUserAgent(settings.user_agent.ToString());
+  cefengine::ApplyNetworkSettings(settings);
+  cefengine::SetWindowFramesFilePath(settings.window_frames_file.ToString());
+  cefengine::SetClipboardFilePath(settings.clipboard_file.ToString());
   cefengine::RegisterCustomSchemes(application);
   if (application) {
     application->OnBeforeCommandLineProcessing(CefString(),
@@ -187,7 +194,7 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
   cefengine::StartEngineThreads();
   cefengine::PrepareThread(TID_UI);
   CefPostTask(TID_UI, std::function<void()>(cefengine::ContextInitialized));
-  if (const char* socket = std::getenv(cefengine::kControlSocketVariable); socket && *socket) {
+  if (std::string socket = settings.control_socket_path.ToString(); !socket.empty()) {
     if (!cefengine::StartControlChannel(socket))
       LOG(ERROR) << "Cannot listen for control commands at " << socket;
   }

@@ -93,4 +93,10 @@ void FileDialogProvider::Reset() {
   State().waiting_answers.clear();
 }
 
+void AnswerNextFileDialog(const FileDialogAnswer& answer) {
+  FileDialogProvider::AnswerNextDialog(answer);
+}
+
+std::vector<FileDialogInfo> ListOpenFileDialogs() { return FileDialogProvider::OpenDialogs(); }
+
 }  // namespace cefengine

@@ -5,25 +5,11 @@
 #define CEF_SRC_BROWSER_FILE_DIALOG_PROVIDER_H_
 
 #include <functional>
-#include <string>
 #include <vector>
 
+#include "include/cef_platform_hooks.h"
+
 namespace cefengine {
-
-struct FileDialogAnswer {
-  bool cancelled = true;
-  int selected_filter = 0;
-  std::vector<std::string> paths;
-};
-
-struct FileDialogInfo {
-  int browser_id = 0;
-  int mode = 0;
-  std::string title;
-  std::string default_path;
-  std::vector<std::string> filters;
-  int selected_filter = 0;
-};
 
 class FileDialogProvider {
  public:

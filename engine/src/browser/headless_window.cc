@@ -1,6 +1,5 @@
 #include "src/browser/headless_window.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -39,9 +38,21 @@ WindowRecord* RecordOf(const HeadlessWindow* window) {
   return it == Table().records.end() ? nullptr : &it->second;
 }
 
-std::map<std::string, CefRect> ReadSavedFrames() {
+// Frames saved under their autosave names: in the embedder's file, or in memory without one.
+struct SavedFrameStore {
+  std::mutex lock;
+  std::string path;
+  std::map<std::string, CefRect> in_memory;
+};
+
+SavedFrameStore& FrameStore() {
+  static SavedFrameStore* store = new SavedFrameStore();
+  return *store;
+}
+
+std::map<std::string, CefRect> ReadFramesFile(const std::string& path) {
   std::map<std::string, CefRect> frames;
-  std::ifstream in(WindowFramesFilePath());
+  std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -53,11 +64,7 @@ std::map<std::string, CefRect> ReadSavedFrames() {
   return frames;
 }
 
-void SaveFrame(const std::string& name, const CefRect& frame) {
-  if (name.empty() || name.find_first_of(" \t\r\n") != std::string::npos) return;
-  std::map<std::string, CefRect> frames = ReadSavedFrames();
-  frames[name] = frame;
-  std::string path = WindowFramesFilePath();
+void WriteFramesFile(const std::string& path, const std::map<std::string, CefRect>& frames) {
   std::string folder = path.substr(0, path.rfind('/'));
   for (size_t pos = 1; (pos = folder.find('/', pos)) != std::string::npos; ++pos)
     mkdir(folder.substr(0, pos).c_str(), 0700);
@@ -67,6 +74,25 @@ void SaveFrame(const std::string& name, const CefRect& frame) {
     out << saved_name << ' ' << saved.x << ' ' << saved.y << ' ' << saved.width << ' '
         << saved.height << '\n';
   }
+}
+
+std::map<std::string, CefRect> ReadSavedFrames() {
+  SavedFrameStore& store = FrameStore();
+  std::lock_guard<std::mutex> guard(store.lock);
+  return store.path.empty() ? store.in_memory : ReadFramesFile(store.path);
+}
+
+void SaveFrame(const std::string& name, const CefRect& frame) {
+  if (name.empty() || name.find_first_of(" \t\r\n") != std::string::npos) return;
+  SavedFrameStore& store = FrameStore();
+  std::lock_guard<std::mutex> guard(store.lock);
+  if (store.path.empty()) {
+    store.in_memory[name] = frame;
+    return;
+  }
+  std::map<std::string, CefRect> frames = ReadFramesFile(store.path);
+  frames[name] = frame;
+  WriteFramesFile(store.path, frames);
 }
 
 // Caller holds the table's lock.
@@ -79,16 +105,17 @@ void RecomputeOrder() {
 
 }  // namespace
 
+void SetWindowFramesFilePath(const std::string& path) {
+  SavedFrameStore& store = FrameStore();
+  std::lock_guard<std::mutex> guard(store.lock);
+  store.path = path;
+  store.in_memory.clear();
+}
+
 std::string WindowFramesFilePath() {
-  if (const char* file = std::getenv("TESSARION_WINDOW_FRAMES_FILE"); file && *file) return file;
-  std::string base;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-    base = config;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    base = std::string(home) + "/.config";
-  else
-    base = "/tmp";
-  return base + "/tessarion/window-frames";
+  SavedFrameStore& store = FrameStore();
+  std::lock_guard<std::mutex> guard(store.lock);
+  return store.path;
 }
 
 HeadlessWindow* HeadlessWindow::FromHandle(CefWindowHandle handle) {
@@ -272,6 +299,12 @@ void SetApplicationDelegate(ApplicationDelegate delegate) {
 ApplicationDelegate GetApplicationDelegate() {
   std::lock_guard<std::mutex> guard(Table().lock);
   return Table().delegate;
+}
+
+std::vector<HeadlessWindowState> ListHeadlessWindows() { return HeadlessWindowRegistry::List(); }
+
+bool FindHeadlessWindow(int browser_id, HeadlessWindowState& state) {
+  return HeadlessWindowRegistry::Find(browser_id, state);
 }
 
 }  // namespace cefengine

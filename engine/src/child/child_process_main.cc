@@ -7,6 +7,7 @@
 #include "src/base/log_settings.h"
 #include "src/browser/child_launcher.h"
 #include "src/child/renderer_client.h"
+#include "src/control/clipboard_file.h"
 #include "src/resources/scheme_registrar_impl.h"
 #include "src/threads/engine_threads.h"
 
@@ -32,6 +33,8 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application,
   cefengine::SetGlobalCommandLine(command_line);
   cefengine::InitLogging(command_line->GetSwitchValue("log-file").ToString(),
                          SeverityFromName(command_line->GetSwitchValue("log-severity").ToString()));
+  cefengine::SetClipboardFilePath(
+      command_line->GetSwitchValue(cefengine::kClipboardFileSwitch).ToString());
   std::string type = command_line->GetSwitchValue("type").ToString();
   cefengine::RegisterCustomSchemes(application);
   if (application) application->OnBeforeCommandLineProcessing(type, command_line);

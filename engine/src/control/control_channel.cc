@@ -25,8 +25,6 @@
 
 namespace cefengine {
 
-const char kControlSocketVariable[] = "TESSARION_CONTROL_SOCKET";
-
 namespace {
 
 // A command line longer than this is refused.

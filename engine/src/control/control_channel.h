@@ -1,5 +1,5 @@
 // The control channel through which a test or the demo acts as the user: a Unix socket whose
-// path is $TESSARION_CONTROL_SOCKET, one command per line, one JSON line back per command.
+// path is CefSettings.control_socket_path, one command per line, one JSON line back per command.
 //
 //   quit                       the user quits the application
 //   reopen                     the user clicks the dock icon
@@ -15,9 +15,6 @@
 #include <string>
 
 namespace cefengine {
-
-// The environment variable that names the socket.
-extern const char kControlSocketVariable[];
 
 // Starts listening at |path| (a stale socket there is replaced). False when it cannot.
 bool StartControlChannel(const std::string& path);

@@ -6,13 +6,12 @@
 #include <string>
 
 #include "include/cef_values.h"
+#include "include/test/cef_test_support.h"
 
 namespace cefengine {
 
-std::string EncodeListValue(CefRefPtr<CefListValue> list);
-
-// Null when |bytes| is not a complete encoded list.
-CefRefPtr<CefListValue> DecodeListValue(const std::string& bytes);
+// EncodeListValue and DecodeListValue are declared in include/test/cef_test_support.h, for
+// benchmarks and fuzzers.
 
 }  // namespace cefengine
 

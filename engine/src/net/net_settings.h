@@ -1,11 +1,13 @@
-// Process-wide settings of the engine's URL requests, set by the embedder
-// before the first request (CefInitialize sets the user agent).
+// Process-wide settings of the engine's URL requests, taken from the embedder's CefSettings
+// (ApplyNetworkSettings in include/test/cef_test_support.h, called by CefInitialize).
 
 #ifndef CEF_ENGINE_SRC_NET_NET_SETTINGS_H_
 #define CEF_ENGINE_SRC_NET_NET_SETTINGS_H_
 
 #include <cstdint>
 #include <string>
+
+#include "include/test/cef_test_support.h"
 
 namespace cefengine {
 
@@ -22,6 +24,10 @@ std::string GetNetworkUserAgent();
 
 void SetNetworkTimeouts(const NetworkTimeouts& timeouts);
 NetworkTimeouts GetNetworkTimeouts();
+
+// An extra certificate authority file; empty trusts the system's authorities only.
+void SetNetworkCaFile(const std::string& path);
+std::string GetNetworkCaFile();
 
 }  // namespace cefengine
 

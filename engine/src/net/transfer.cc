@@ -114,6 +114,8 @@ void Transfer::Configure(CURL* easy, CURLSH* share, curl_slist* headers) {
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   if (!request_.user_agent.empty())
     curl_easy_setopt(easy, CURLOPT_USERAGENT, request_.user_agent.c_str());
+  if (!request_.ca_file.empty())
+    curl_easy_setopt(easy, CURLOPT_CAINFO, request_.ca_file.c_str());
 
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeaderLine);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);

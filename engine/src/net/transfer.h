@@ -28,6 +28,8 @@ struct TransferRequest {
   std::vector<std::string> headers;
   NetworkTimeouts timeouts;
   std::string user_agent;
+  // An extra certificate authority; the system's (the default folder) stay trusted.
+  std::string ca_file;
 };
 
 struct TransferResponse {

@@ -80,6 +80,7 @@ TransferRequest URLRequestImpl::Describe() {
       description.body = impl->Flatten();
   }
   description.timeouts = GetNetworkTimeouts();
+  description.ca_file = GetNetworkCaFile();
   if (!has_user_agent)
     description.user_agent = GetNetworkUserAgent();
   return description;

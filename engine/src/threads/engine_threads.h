@@ -9,15 +9,11 @@
 #include <functional>
 
 #include "include/cef_task.h"
+#include "include/test/cef_test_support.h"
 
 namespace cefengine {
 
-// Starts one thread each for TID_DB, TID_FILE, TID_FILE_USER_BLOCKING, TID_PROCESS_LAUNCHER,
-// TID_CACHE and TID_IO. Does nothing for those already running.
-void StartEngineThreads();
-// Stops accepting on those threads, lets a running task finish, releases queued tasks unrun
-// and joins the threads. Must not be called on one of them. Safe to call when not started.
-void StopEngineThreads();
+// StartEngineThreads and StopEngineThreads are declared in include/test/cef_test_support.h.
 bool EngineThreadsRunning();
 
 // Makes |id| (a loop id such as TID_UI or TID_RENDERER) accept tasks before its loop runs.

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "src/net/net_settings.h"
+#include "include/internal/cef_types_wrappers.h"
 
 namespace Settings {
 
@@ -15,6 +15,8 @@ constexpr char kAssetIndexBaseUrl[] = "https://assets.tessarion.net/indexes/";
 constexpr char kAssetObjectsBaseUrl[] = "https://resources.tessarion.net/";
 constexpr int64_t kHttpConnectTimeoutMs = 30 * 1000;
 constexpr int64_t kHttpStallTimeoutMs = 60 * 1000;
+constexpr int64_t kHeartbeatIntervalMs = 600 * 1000;
+constexpr char kOpenerCommand[] = "xdg-open";
 
 std::string BaseUrl(const char* variable, const char* shipped) {
   const char* value = std::getenv(variable);
@@ -38,9 +40,21 @@ int64_t Milliseconds(const char* variable, int64_t shipped) {
   return parsed;
 }
 
-// The launcher's requests honour its time-outs from the first one on, whichever
-// code starts the engine.
-const bool kHttpTimeoutsApplied = (ApplyHttpTimeouts(), true);
+std::string Text(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value ? value : "";
+}
+
+std::string DefaultWindowFramesFile() {
+  std::string base;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+    base = config;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    base = std::string(home) + "/.config";
+  else
+    base = "/tmp";
+  return base + "/tessarion/window-frames";
+}
 
 }  // namespace
 
@@ -68,11 +82,39 @@ int64_t httpStallTimeoutMs() {
   return Milliseconds("TESSARION_HTTP_STALL_TIMEOUT_MS", kHttpStallTimeoutMs);
 }
 
-void ApplyHttpTimeouts() {
-  cefengine::NetworkTimeouts timeouts;
-  timeouts.connect_ms = httpConnectTimeoutMs();
-  timeouts.stall_ms = httpStallTimeoutMs();
-  cefengine::SetNetworkTimeouts(timeouts);
+int64_t heartbeatIntervalMs() {
+  return Milliseconds("TESSARION_HEARTBEAT_INTERVAL_MS", kHeartbeatIntervalMs);
+}
+
+std::string openerCommand() {
+  std::string opener = Text("TESSARION_OPENER");
+  return opener.empty() ? kOpenerCommand : opener;
+}
+
+std::string caFile() {
+  return Text("TESSARION_CA_FILE");
+}
+
+std::string controlSocket() {
+  return Text("TESSARION_CONTROL_SOCKET");
+}
+
+std::string windowFramesFile() {
+  std::string file = Text("TESSARION_WINDOW_FRAMES_FILE");
+  return file.empty() ? DefaultWindowFramesFile() : file;
+}
+
+std::string clipboardFile() {
+  return Text("TESSARION_CLIPBOARD_FILE");
+}
+
+void ApplyToEngineSettings(CefSettings& settings) {
+  settings.connect_timeout_ms = httpConnectTimeoutMs();
+  settings.stall_timeout_ms = httpStallTimeoutMs();
+  settings.ca_file = caFile();
+  settings.control_socket_path = controlSocket();
+  settings.window_frames_file = windowFramesFile();
+  settings.clipboard_file = clipboardFile();
 }
 
 }  // namespace Settings

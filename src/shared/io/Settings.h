@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+struct CefSettings;
+
 namespace Settings {
 
 // Base URLs of the remote stores, each ending in "/" (one is appended to an
@@ -23,9 +25,26 @@ std::string assetObjectsBaseUrl();       // TESSARION_ASSET_OBJECTS_BASE_URL
 int64_t httpConnectTimeoutMs();  // TESSARION_HTTP_CONNECT_TIMEOUT_MS
 int64_t httpStallTimeoutMs();    // TESSARION_HTTP_STALL_TIMEOUT_MS
 
-// Hands the HTTP time-outs to the engine's URL requests. Done once when the
-// launcher is loaded; call it again after changing the environment.
-void ApplyHttpTimeouts();
+// The launcher heartbeat's interval in milliseconds (600 s shipped).
+int64_t heartbeatIntervalMs();  // TESSARION_HEARTBEAT_INTERVAL_MS
+
+// The program that opens folders and text files on the desktop: "xdg-open" unless
+// overridden (tests use a recorder).
+std::string openerCommand();  // TESSARION_OPENER
+
+// Where the engine keeps what the user would find again on the next run, and
+// where tests and the demo reach the launcher. Empty when not set, except the
+// window frames file ("tessarion/window-frames" under $XDG_CONFIG_HOME, or
+// ~/.config).
+std::string caFile();            // TESSARION_CA_FILE
+std::string controlSocket();     // TESSARION_CONTROL_SOCKET
+std::string windowFramesFile();  // TESSARION_WINDOW_FRAMES_FILE
+std::string clipboardFile();     // TESSARION_CLIPBOARD_FILE
+
+// Fills the engine's fields of |settings| from the settings above (time-outs,
+// certificate authority, control socket, window frames and clipboard files),
+// for CefInitialize. The engine itself reads none of these variables.
+void ApplyToEngineSettings(CefSettings& settings);
 
 }  // namespace Settings
 

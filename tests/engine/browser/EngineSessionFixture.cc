@@ -9,8 +9,8 @@ void EngineSessionTest::SetUp() {
   char pattern[] = "/tmp/engine-browser-XXXXXX";
   folder_ = mkdtemp(pattern);
   log_file_ = folder_ + "/engine_log.txt";
-  setenv("TESSARION_WINDOW_FRAMES_FILE", (folder_ + "/frames").c_str(), 1);
-  setenv("TESSARION_CLIPBOARD_FILE", (folder_ + "/clipboard").c_str(), 1);
+  settings_.window_frames_file = folder_ + "/frames";
+  settings_.clipboard_file = folder_ + "/clipboard";
   settings_.browser_subprocess_path = ENGINE_TEST_CHILD;
   settings_.log_file = log_file_;
   settings_.log_severity = LOGSEVERITY_INFO;
@@ -20,7 +20,6 @@ void EngineSessionTest::SetUp() {
 }
 
 void EngineSessionTest::TearDown() {
-  unsetenv("TESSARION_CONTROL_SOCKET");
   std::filesystem::remove_all(folder_);
 }
 

@@ -4,9 +4,8 @@
 #include <thread>
 
 #include "EngineSessionFixture.h"
+#include "include/cef_platform_hooks.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "src/browser/headless_window.h"
-#include "src/control/clipboard_file.h"
 #include "support/engine/ControlClient.h"
 
 namespace {
@@ -42,7 +41,7 @@ void SendFromOutside(const std::string& socket, const std::string& command,
 
 TEST_F(EngineSessionTest, ScriptedFileDialogsAnswerOneDialogPerBrowser) {
   const std::string socket = folder_ + "/control";
-  setenv("TESSARION_CONTROL_SOCKET", socket.c_str(), 1);
+  settings_.control_socket_path = socket;
   std::vector<std::string> results;
   std::string listing;
   CefRefPtr<CefBrowser> browser;
@@ -94,13 +93,12 @@ TEST_F(EngineSessionTest, ScriptedFileDialogsAnswerOneDialogPerBrowser) {
 
 TEST_F(EngineSessionTest, ControlChannelDrivesReopenCloseAndQuit) {
   const std::string socket = folder_ + "/control";
-  setenv("TESSARION_CONTROL_SOCKET", socket.c_str(), 1);
+  settings_.control_socket_path = socket;
   std::vector<CefRefPtr<CefBrowser>> open;
   std::vector<std::string> replies;
   std::vector<int> ids;
   int reopened = 0;
   bool terminated = false;
-  ASSERT_TRUE(cefengine::WriteClipboardText("clip text"));
 
   auto open_window = [&] {
     CefWindowInfo info;
@@ -119,7 +117,10 @@ TEST_F(EngineSessionTest, ControlChannelDrivesReopenCloseAndQuit) {
   };
   cefengine::SetApplicationDelegate(delegate);
 
-  app_->on_context_initialized = open_window;
+  app_->on_context_initialized = [&] {
+    EXPECT_TRUE(cefengine::WriteClipboardText("clip text"));
+    open_window();
+  };
   client_->on_after_created = [&](CefRefPtr<CefBrowser> browser) {
     open.push_back(browser);
     ids.push_back(browser->GetIdentifier());

@@ -11,9 +11,12 @@ class HeadlessWindowTest : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/headless-window-XXXXXX";
     folder_ = mkdtemp(pattern);
-    setenv("TESSARION_WINDOW_FRAMES_FILE", (folder_ + "/frames").c_str(), 1);
+    cefengine::SetWindowFramesFilePath(folder_ + "/frames");
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void TearDown() override {
+    cefengine::SetWindowFramesFilePath("");
+    std::filesystem::remove_all(folder_);
+  }
 
   static CefWindowHandle Open(int id, int width, int height) {
     CefWindowInfo info;

@@ -218,9 +218,7 @@ TEST_F(EngineSessionTest, WhitelistReachesRenderersAndFindAndWindowsAreRecorded)
     EXPECT_EQ(CefRect(0, 0, 640, 480), window->GetFrame());
     host->Find(0, "needle", true, false, false);
     host->StopFinding(true);
-    auto* impl = dynamic_cast<cefengine::BrowserHostImpl*>(host.get());
-    ASSERT_TRUE(impl);
-    cefengine::FindState find = impl->GetFindState();
+    cefengine::FindRecord find = cefengine::GetFindRecord(host);
     EXPECT_EQ("needle", find.text);
     EXPECT_TRUE(find.forward);
     EXPECT_TRUE(find.stopped);

@@ -13,7 +13,7 @@
 #include "include/wrapper/cef_resource_manager.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
 #include "src/net/request_impl.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 
 namespace {
 

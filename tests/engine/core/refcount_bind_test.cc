@@ -12,7 +12,7 @@
 #include "include/cef_base.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 
 namespace {
 

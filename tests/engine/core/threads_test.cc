@@ -14,7 +14,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "src/base/log_settings.h"
 #include "src/threads/engine_threads.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Certificates are always verified: a server with a self-signed certificate
-// is refused. The server is the openssl tool on loopback.
+// is refused unless the embedder names it as an extra authority. The server is the openssl tool on loopback.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "include/cef_urlrequest.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 
 extern char** environ;
 
@@ -85,7 +85,21 @@ class Completion : public CefURLRequestClient {
   IMPLEMENT_REFCOUNTING(Completion);
 };
 
-TEST(TlsVerificationTest, ASelfSignedCertificateIsRefused) {
+std::pair<cef_urlrequest_status_t, cef_errorcode_t> Fetch(
+    cefengine::ScopedTestEngineThreads& threads, const std::string& url) {
+  CefRefPtr<Completion> client = new Completion();
+  auto outcome = client->Outcome();
+  EXPECT_TRUE(threads.RunAndWait(TID_IO, [&] {
+    CefRefPtr<CefRequest> request = CefRequest::Create();
+    request->SetURL(url);
+    CefURLRequest::Create(request, client.get(), nullptr);
+  }));
+  if (outcome.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    return {UR_UNKNOWN, ERR_TIMED_OUT};
+  return outcome.get();
+}
+
+TEST(TlsVerificationTest, ASelfSignedCertificateIsRefusedUnlessItsAuthorityIsGiven) {
   const fs::path folder = fs::temp_directory_path() / fs::unique_path("tls-%%%%-%%%%");
   fs::create_directories(folder);
   ServerCleanup cleanup;
@@ -93,6 +107,7 @@ TEST(TlsVerificationTest, ASelfSignedCertificateIsRefused) {
   const std::string key = (folder / "key.pem").string();
   const std::string cert = (folder / "cert.pem").string();
   const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+                           " -addext subjectAltName=IP:127.0.0.1"
                            " -keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
   if (std::system(make.c_str()) != 0)
     GTEST_SKIP() << "openssl cannot make a certificate";
@@ -108,17 +123,18 @@ TEST(TlsVerificationTest, ASelfSignedCertificateIsRefused) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
   cefengine::ScopedTestEngineThreads threads;
-  CefRefPtr<Completion> client = new Completion();
-  auto outcome = client->Outcome();
-  ASSERT_TRUE(threads.RunAndWait(TID_IO, [&] {
-    CefRefPtr<CefRequest> request = CefRequest::Create();
-    request->SetURL("https://" + accept + "/");
-    CefURLRequest::Create(request, client.get(), nullptr);
-  }));
-  ASSERT_EQ(std::future_status::ready, outcome.wait_for(std::chrono::seconds(30)));
-  auto [status, error] = outcome.get();
+  auto [status, error] = Fetch(threads, "https://" + accept + "/");
   EXPECT_EQ(UR_FAILED, status);
   EXPECT_EQ(ERR_CERT_AUTHORITY_INVALID, error);
+
+  // The embedder's extra authority is trusted; the certificate is still verified.
+  CefSettings settings;
+  settings.ca_file = cert;
+  cefengine::ApplyNetworkSettings(settings);
+  auto [trusted_status, trusted_error] = Fetch(threads, "https://" + accept + "/");
+  cefengine::ApplyNetworkSettings(CefSettings());
+  EXPECT_EQ(UR_SUCCESS, trusted_status);
+  EXPECT_EQ(ERR_NONE, trusted_error);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "include/cef_urlrequest.h"
 #include "src/net/curl_errors.h"
 #include "src/net/net_settings.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 #include "support/http/TestHttpServer.h"
 
 namespace {

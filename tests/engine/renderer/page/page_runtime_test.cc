@@ -13,7 +13,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "src/renderer/page_runtime_impl.h"
 #include "src/renderer/script_extensions.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "../fixtures/InstanceFixture.h"
 #include "osx/io/Process.h"
 #include "shared/game/LoggerConfig.h"
-#include "src/base/log_settings.h"
+#include "include/test/cef_test_support.h"
 
 namespace instances_test {
 namespace {

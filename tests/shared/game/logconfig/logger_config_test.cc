@@ -10,7 +10,7 @@
 
 #include "include/cef_parser.h"
 #include "shared/game/LaunchErrors.h"
-#include "src/base/log_settings.h"
+#include "include/test/cef_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "src/base/log_settings.h"
+#include "include/test/cef_test_support.h"
 
 std::vector<PageEntry> LogEntriesSentTo(const RecordingBrowser& window) {
   std::vector<PageEntry> entries;

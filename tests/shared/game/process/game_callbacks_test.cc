@@ -13,7 +13,7 @@
 
 #include "GameFixture.h"
 #include "shared/game/LaunchErrors.h"
-#include "src/base/log_settings.h"
+#include "include/test/cef_test_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
-#include "src/base/log_settings.h"
+#include "include/test/cef_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "shared/game/Downloadable.h"
 #include "shared/io/RetrieveContentsDownloadClient.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 #include "support/http/FakeURLRequest.h"
 #include "support/http/TestHttpServer.h"
 #include "support/http/WaitForFuture.h"

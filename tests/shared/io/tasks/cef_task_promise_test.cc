@@ -10,8 +10,7 @@
 #include <boost/thread/future.hpp>
 #include <gtest/gtest.h>
 
-#include "src/threads/engine_threads.h"
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 
 namespace {
 

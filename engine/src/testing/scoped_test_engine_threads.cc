@@ -1,4 +1,4 @@
-#include "src/threads/scoped_test_engine_threads.h"
+#include "include/test/cef_test_support.h"
 
 #include "src/threads/engine_threads.h"
 

@@ -1,0 +1,72 @@
+// What tests, benchmarks and fuzzers of code built on the engine reach besides the engine's API:
+// engine threads without a browser, the log's settings and capture, the network settings
+// without CefInitialize, and the wire form of process messages. Linked from engine_test_support.
+#ifndef CEF_INCLUDE_TEST_CEF_TEST_SUPPORT_H_
+#define CEF_INCLUDE_TEST_CEF_TEST_SUPPORT_H_
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "include/cef_task.h"
+#include "include/cef_values.h"
+#include "include/internal/cef_types.h"
+#include "include/internal/cef_types_wrappers.h"
+
+namespace cefengine {
+
+// Starts the engine threads (IO, FILE, ...) and a background thread acting as TID_UI
+// (and, when asked, one acting as TID_RENDERER). The destructor stops everything: the loops
+// are quit, the engine threads stopped, queued tasks released unrun.
+class ScopedTestEngineThreads {
+ public:
+  explicit ScopedTestEngineThreads(bool with_renderer = false);
+  ~ScopedTestEngineThreads();
+  ScopedTestEngineThreads(const ScopedTestEngineThreads&) = delete;
+  ScopedTestEngineThreads& operator=(const ScopedTestEngineThreads&) = delete;
+
+  // Runs |fn| on |id| and waits for it; false when it could not be run in time.
+  bool RunAndWait(CefThreadId id, std::function<void()> fn, long timeout_ms = 30000);
+  // Waits until every task already queued on |id| (not delayed ones due later) has run.
+  bool Flush(CefThreadId id, long timeout_ms = 30000);
+
+ private:
+  bool with_renderer_;
+  std::thread ui_thread_;
+  std::thread renderer_thread_;
+};
+
+// Starts one thread each for TID_DB, TID_FILE, TID_FILE_USER_BLOCKING, TID_PROCESS_LAUNCHER,
+// TID_CACHE and TID_IO. Does nothing for those already running.
+void StartEngineThreads();
+// Stops accepting on those threads, lets a running task finish, releases queued tasks unrun
+// and joins the threads. Must not be called on one of them. Safe to call when not started.
+void StopEngineThreads();
+
+// Sends log lines to |file_path| (opened for append, created when missing, close-on-exec;
+// empty = stderr) and drops lines below |min_severity| (LOGSEVERITY_DEFAULT = INFO,
+// LOGSEVERITY_VERBOSE also enables VLOG(1), LOGSEVERITY_DISABLE drops every line).
+// Returns false when the file cannot be opened; logging then goes to stderr.
+// May be called again at any time (the previous file is closed). CefInitialize calls it with
+// CefSettings.log_file and log_severity.
+bool InitLogging(const std::string& file_path, cef_log_severity_t min_severity);
+
+// Calls |capture| with every line that passes the severity filter, in addition to writing it.
+// The line is the complete formatted line without its trailing newline. The hook runs on
+// the logging thread under the logging lock: it must not log. An empty function removes it.
+void SetLogCaptureForTesting(
+    std::function<void(cef_log_severity_t severity, const std::string& line)> capture);
+
+// Takes the network fields of |settings| (user_agent, ca_file, connect_timeout_ms,
+// stall_timeout_ms; empty or 0 gives the engine's default) for URL requests started from now
+// on, as CefInitialize does. Any thread.
+void ApplyNetworkSettings(const CefSettings& settings);
+
+// The wire form of a process message's arguments.
+std::string EncodeListValue(CefRefPtr<CefListValue> list);
+// Null when |bytes| is not a complete encoded list.
+CefRefPtr<CefListValue> DecodeListValue(const std::string& bytes);
+
+}  // namespace cefengine
+
+#endif  // CEF_INCLUDE_TEST_CEF_TEST_SUPPORT_H_
