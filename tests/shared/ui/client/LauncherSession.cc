@@ -19,9 +19,11 @@ const int kSessionLimitMs = 120000;
 // The launcher's own application object, telling the test when the handler exists.
 class ScenarioApp : public LauncherAppBrowser {
  public:
-  ScenarioApp(fs::path workDir, boost::optional<std::string> launchConfig,
-              std::function<void()> onReady)
-      : LauncherAppBrowser(std::move(workDir), boost::none, boost::none, std::move(launchConfig)),
+  ScenarioApp(fs::path workDir, boost::optional<fs::path> lockDir,
+              boost::optional<JavaInstallation> javaInstallation,
+              boost::optional<std::string> launchConfig, std::function<void()> onReady)
+      : LauncherAppBrowser(std::move(workDir), std::move(lockDir), std::move(javaInstallation),
+                           std::move(launchConfig)),
         onReady(std::move(onReady)) {}
 
   void OnContextInitialized() override {
@@ -64,7 +66,7 @@ void LauncherSessionTest::Capture(const std::string& line) {
 void LauncherSessionTest::Run(const std::function<void()>& scenario,
                               boost::optional<std::string> launchConfig) {
   std::thread user;
-  CefRefPtr<ScenarioApp> app = new ScenarioApp(workDir, launchConfig, [&] {
+  CefRefPtr<ScenarioApp> app = new ScenarioApp(workDir, lockDir, javaInstallation, launchConfig, [&] {
     handler = ClientHandler::GetInstance();
     user = std::thread([this, &scenario] {
       scenario();
@@ -121,14 +123,18 @@ std::string LauncherSessionTest::LogText() {
   return text;
 }
 
-bool LauncherSessionTest::WaitForWindows(
-    const std::function<bool(const std::vector<cefengine::HeadlessWindowState>&)>& condition) {
+bool LauncherSessionTest::Eventually(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-  while (!condition(cefengine::ListHeadlessWindows())) {
+  while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+bool LauncherSessionTest::WaitForWindows(
+    const std::function<bool(const std::vector<cefengine::HeadlessWindowState>&)>& condition) {
+  return Eventually([&] { return condition(cefengine::ListHeadlessWindows()); });
 }
 
 std::vector<cefengine::HeadlessWindowState> LauncherSessionTest::WithTitle(

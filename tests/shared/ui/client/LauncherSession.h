@@ -16,6 +16,7 @@
 #include "include/cef_app.h"
 #include "include/cef_platform_hooks.h"
 #include "shared/ui/ClientHandler.h"
+#include "shared/ui/JavaInstallation.h"
 
 class LauncherSessionTest : public ::testing::Test {
  protected:
@@ -27,6 +28,10 @@ class LauncherSessionTest : public ::testing::Test {
   void Run(const std::function<void()>& scenario,
            boost::optional<std::string> launchConfig = boost::none);
 
+  // What RunLauncher hands the application object besides the work directory.
+  boost::optional<boost::filesystem::path> lockDir;
+  boost::optional<JavaInstallation> javaInstallation;
+
   // From the scenario's thread: runs |work| on the UI thread and waits for it.
   void OnUi(const std::function<void()>& work);
   // The client handler of the running session (UI thread only, but the pointer stays valid).
@@ -37,6 +42,8 @@ class LauncherSessionTest : public ::testing::Test {
   size_t CountLog(const std::string& text);
   std::string LogText();
 
+  // Waits until |condition| holds, without asserting how long that took.
+  static bool Eventually(const std::function<bool()>& condition);
   // Waits until the open windows satisfy |condition|.
   bool WaitForWindows(
       const std::function<bool(const std::vector<cefengine::HeadlessWindowState>&)>& condition);

@@ -1,7 +1,11 @@
 // The client handler in a running launcher: windows, the show/hide/quit decision after every
 // close, and what pages may load, open and show.
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <boost/filesystem.hpp>
 
 #include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
@@ -16,11 +20,26 @@
 
 namespace {
 
+namespace fs = boost::filesystem;
 using cefengine::HeadlessWindowState;
 
 const char kLauncherUrl[] = "korvan://launcher/launcher.html";
 const char kLauncherTitle[] = "Launcher page";
 const char kLogUrl[] = "korvan://launcher/log.html";
+
+// The arguments of each call of the recording opener, in order.
+std::vector<std::string> OpenerCalls(const fs::path& record) {
+  std::ifstream in(record.string(), std::ios::binary);
+  std::vector<std::string> calls;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string call;
+    for (char c : line) call += c == '\0' ? ' ' : c;
+    if (!call.empty() && call.back() == ' ') call.pop_back();
+    calls.push_back(call);
+  }
+  return calls;
+}
 
 size_t CountUrl(const std::vector<HeadlessWindowState>& windows, const std::string& url) {
   size_t count = 0;
@@ -114,6 +133,37 @@ TEST_F(ClientHandlerTest, StartOpensOneCentredLauncherWindowAndFocusesItLater) {
       std::string("chosen"));
   EXPECT_EQ(CountLog("Showing launcher!"), 0u);
   EXPECT_EQ(CountLog("Hiding launcher!"), 0u);
+}
+
+TEST_F(ClientHandlerTest, FoldersReachTheHandlerCanonicalAndTheJavaPathAsGiven) {
+  fs::create_directories(folder / "locks" / "inner");
+  const fs::path previousDirectory = fs::current_path();
+  fs::current_path(folder);
+  lockDir = fs::path("locks/inner/..");
+  javaInstallation = JavaInstallation(JavaInstallation::BUNDLED, "relative/missing/java");
+  Run([&] {
+    WaitForLoadedLauncher();
+    EXPECT_TRUE(WaitForLog("Lock dir is locks/inner/.."));
+    OnUi([&] {
+      EXPECT_EQ(Handler()->GetLockDir(), boost::optional<fs::path>(fs::canonical(folder / "locks")));
+      ASSERT_TRUE(Handler()->GetJavaInstallation());
+      EXPECT_EQ(Handler()->GetJavaInstallation()->executable, fs::path("relative/missing/java"));
+      EXPECT_EQ(Handler()->GetJavaInstallation()->source, JavaInstallation::BUNDLED);
+      EXPECT_EQ(Handler()->TakeLaunchConfig(), boost::none);
+    });
+    Handler()->CloseAllBrowsers();
+  });
+  fs::current_path(previousDirectory);
+}
+
+TEST_F(ClientHandlerTest, AWorkDirThatCannotBeResolvedArrivesUnchanged) {
+  workDir = folder / "missing" / ".." / "work";
+  Run([&] {
+    WaitForLoadedLauncher();
+    OnUi([&] { EXPECT_EQ(Handler()->GetWorkDir(), workDir); });
+    Handler()->CloseAllBrowsers();
+  });
+  EXPECT_EQ(CountLog("Work dir is " + workDir.string()), 1u);
 }
 
 TEST_F(ClientHandlerTest, ClosingLeavesLogWindowsShownAndQuitsAfterTheLast) {
@@ -240,6 +290,28 @@ TEST_F(ClientHandlerTest, PagesShowLoadErrorsButGetNoMenusDragsOrShortcuts) {
     Handler()->CloseAllBrowsers();
   });
   EXPECT_EQ(CountLog("Shutting down!"), 1u);
+}
+
+TEST_F(ClientHandlerTest, PopupsOpenOnlyWebLinksInTheSystemAndNeverAWindow) {
+  const fs::path record = folder / "opened";
+  setenv("TESSARION_OPENER", TEST_SOURCE_DIR "/support/opener/recording-opener.sh", 1);
+  setenv("OPENER_RECORD", record.c_str(), 1);
+  Run([&] {
+    WaitForLoadedLauncher();
+    CefRefPtr<CefBrowser> launcher = LauncherBrowser();
+    OnUi([&] { launcher->GetMainFrame()->LoadURL("korvan://launcher/popups.html"); });
+    for (const char* refused :
+         {"file:///etc/passwd", "korvan://launcher/launcher.html", "javascript:alert(1)"}) {
+      EXPECT_TRUE(WaitForLog(std::string("Refused to open ") + refused)) << refused;
+    }
+    const std::vector<std::string> opened = {"https://tessarion.net/news?from=launcher",
+                                             "http://example.com/a%20b"};
+    EXPECT_TRUE(Eventually([&] { return OpenerCalls(record) == opened; })) << "opened: " << testing::PrintToString(OpenerCalls(record));
+    EXPECT_EQ(cefengine::ListHeadlessWindows().size(), 1u);
+    Handler()->CloseAllBrowsers();
+  });
+  unsetenv("TESSARION_OPENER");
+  unsetenv("OPENER_RECORD");
 }
 
 }  // namespace
