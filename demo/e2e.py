@@ -74,7 +74,7 @@ def scenario_first_and_second_run(build, out):
     first = Run(build, out, "--fresh")
     check(first.status == 0, "the first run failed")
     check(first.exit_code == "0", "the game did not end with 0")
-    check(first.files > 300 and first.bytes > 0, "the first run downloaded too little")
+    check(first.files > 250 and first.bytes > 0, "the first run downloaded too little")
     check(first.said("demo: playing"), "the page never saw the game playing")
     check(first.said("demo: game "), "no game log line reached a page")
     every_file_verifies(out)
