@@ -24,16 +24,16 @@ namespace fs = boost::filesystem;
 
 class HostedBridge::Delegate : public GameControllerDelegate {
  public:
-  explicit Delegate(std::shared_ptr<std::atomic<int>> closeChecks)
-      : closeChecks_(std::move(closeChecks)), analytics_(std::make_shared<Analytics>()) {
+  explicit Delegate(std::shared_ptr<std::atomic<int>> gameEnds)
+      : gameEnds_(std::move(gameEnds)), analytics_(std::make_shared<Analytics>()) {
     analytics_->enabled = false;
   }
-  void CheckApplicationClose() override { ++*closeChecks_; }
-  void CreateLauncherBrowser() override {}
+  void CheckApplicationClose() override { ++*gameEnds_; }
+  void CreateLauncherBrowser() override { ++*gameEnds_; }
   std::shared_ptr<Analytics> GetAnalytics() override { return analytics_; }
 
  private:
-  std::shared_ptr<std::atomic<int>> closeChecks_;
+  std::shared_ptr<std::atomic<int>> gameEnds_;
   std::shared_ptr<Analytics> analytics_;
 };
 
@@ -99,7 +99,7 @@ void HostedBridge::OnUi(const std::function<void()>& work) {
 }
 
 void HostedBridge::Build() {
-  controller_ = std::make_unique<GameController>(std::make_shared<Delegate>(closeChecks_), workDir_);
+  controller_ = std::make_unique<GameController>(std::make_shared<Delegate>(gameEnds_), workDir_);
   GameController* controller = controller_.get();
   RequestDispatcher::Handlers handlers;
   handlers.windows = std::make_unique<WindowRequests>([this](int number) {

@@ -37,8 +37,8 @@ class HostedBridge {
   // What the opener was asked to open, one entry per call.
   std::vector<std::string> Opened() const;
   std::vector<int> LogWindows();
-  // Times the game controller asked whether the application may close (once per game end).
-  int CloseChecks() const { return closeChecks_->load(); }
+  // Game ends the controller reported (a close check or a request to show the launcher).
+  int GameEnds() const { return gameEnds_->load(); }
   // Runs |work| on the UI thread and waits for it.
   static void OnUi(const std::function<void()>& work);
 
@@ -53,7 +53,7 @@ class HostedBridge {
   boost::filesystem::path workDir_;
   boost::filesystem::path openerRecord_;
   std::unique_ptr<test::TestHttpServer> store_;
-  std::shared_ptr<std::atomic<int>> closeChecks_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> gameEnds_ = std::make_shared<std::atomic<int>>(0);
   std::unique_ptr<Pages> pages_;
   std::unique_ptr<GameController> controller_;
   std::unique_ptr<RequestDispatcher> dispatcher_;

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include <boost/filesystem.hpp>
 
 #include "HostedBridge.h"
+#include "shared/io/SHA1.h"
 #include "support/files/TestFiles.h"
+#include "support/game/TestGame.h"
 
 namespace {
 
@@ -91,6 +96,93 @@ TEST(BridgeHostTest, FilesClipboardAndHashes) {
     clipboard = s.ReadClipboard();
   }));
   EXPECT_EQ(clipboard, "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80");
+}
+
+const char kClientJar[] = "the client jar";
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The store serves the version's files; the preferences tell the page what to create.
+void PrepareGames(HostedBridge& host, const std::vector<std::string>& instances) {
+  const std::string jar = kClientJar;
+  testfiles::WriteFile(host.store().Root() / "versions" / "1.0" / "1.0.jar", jar);
+  testfiles::WriteFile(host.store().Root() / "indexes" / "legacy.json", R"({"objects": {}})");
+  std::string list;
+  for (const std::string& instance : instances) list += (list.empty() ? "" : ", ") + instance;
+  testfiles::WriteFile(
+      host.workDir() / "launcher_profiles.json",
+      R"({"version": {"id": "1.0", "mainClass": "TestGame", "downloads": {"client": {"size": )" +
+          std::to_string(jar.size()) + R"(, "sha1": ")" + SHA1::from_string(jar) +
+          R"(", "url": ")" + host.store().Url("/versions/1.0/1.0.jar") + R"("}}}, "instances": [)" +
+          list + "]}");
+}
+
+std::string Instance(const std::string& tag, const std::string& java,
+                     const std::vector<std::string>& commands, bool listen = false,
+                     const std::string& version = "") {
+  std::string quoted;
+  for (const std::string& command : commands) quoted += (quoted.empty() ? "" : ", ") + Quoted(command);
+  return R"({"tag": ")" + tag + R"(", "java": ")" + java + R"(", "commands": [)" + quoted +
+         "], \"listen\": " + (listen ? "true" : "false") +
+         (version.empty() ? "" : ", \"version\": " + version) + "}";
+}
+
+// The marks of one instance, its tag dropped.
+Strings MarksOf(BridgeSession& s, int page, const std::string& tag) {
+  Strings marks;
+  for (const std::string& mark : s.Marks(page)) {
+    if (mark.rfind(tag + " ", 0) == 0) marks.push_back(mark.substr(tag.size() + 1));
+  }
+  return marks;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 6000 && !condition(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+TEST(BridgeHostTest, GameInstancesPlayFinishCrashFailAndLog) {
+  HostedBridge host;
+  const std::string script = testgame::ShellStandIn().string();
+  const fs::path report = host.workDir() / "crash-reports" / "crash.txt";
+  fs::create_directories(report.parent_path());
+  PrepareGames(host, {Instance("plays", script, {"--lines", "20000"}, true),
+                      Instance("crashes", script, {"--crash-report", report.string(), "--exit", "3"}),
+                      Instance("broken", script, {}, false, R"({"mainClass": "TestGame"})")});
+  ASSERT_TRUE(host.Run([&](HostedBridge& h) {
+    BridgeSession& s = h.session();
+    int page = s.Open("korvan://launcher/host_game.html");
+    ASSERT_TRUE(s.WaitForMark(page, "plays log 20000 in order", 120000))
+        << ::testing::PrintToString(s.Marks(page));
+    ASSERT_TRUE(s.WaitForMark(page, "plays finished [0]", 60000));
+    ASSERT_TRUE(s.WaitForPrefix(page, "write_preferences(\"crashes crashed ", 60000) != "");
+    ASSERT_TRUE(WaitFor([&] { return h.GameEnds() >= 2; }));
+    // Callback ids count the handled calls; instance ids are the controller's.
+    EXPECT_EQ(s.Count(page, "read_preferences(0)"), 1u);
+    for (int id = 0; id < 3; ++id) {
+      EXPECT_EQ(s.WaitForPrefix(page, "add_game_instance(" + std::to_string(id) + ", ").empty(), false);
+    }
+    // The last log delivery and the end travel apart, so only their own order is fixed.
+    Strings plays = MarksOf(s, page, "plays");
+    std::sort(plays.begin() + std::min<size_t>(plays.size(), 2), plays.end());
+    EXPECT_EQ(plays, (Strings{"ready 0", "playing [0]", "finished [0]", "log 20000 in order"}));
+    const std::string reportText = testfiles::ReadFile(report);
+    EXPECT_FALSE(reportText.empty());
+    Strings crashes = MarksOf(s, page, "crashes");
+    ASSERT_EQ(crashes.size(), 3u) << ::testing::PrintToString(crashes);
+    EXPECT_EQ(crashes[0], "ready 1");
+    EXPECT_EQ(crashes[1], "playing [1]");
+    EXPECT_EQ(crashes[2].rfind("crashed [1,\"1.0\",\"", 0), 0u) << crashes[2];
+    EXPECT_NE(crashes[2].find(Quoted(report.string()) + "]"), std::string::npos) << crashes[2];
+    Strings broken = MarksOf(s, page, "broken");
+    ASSERT_EQ(broken.size(), 1u) << ::testing::PrintToString(broken);
+    EXPECT_EQ(broken[0].rfind("failed [[{", 0), 0u) << broken[0];
+    EXPECT_NE(broken[0].find("error:\"corrupt_version\""), std::string::npos) << broken[0];
+    EXPECT_EQ(s.Count(page, "start_game_instance(0)"), 1u);
+    EXPECT_EQ(s.Count(page, "register_game_instance_log_listener(0)"), 1u);
+  }));
 }
 
 }  // namespace
