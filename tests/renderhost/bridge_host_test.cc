@@ -2,6 +2,10 @@
 // handlers: what each function sends, and the handlers' replies reaching the right function.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -183,6 +187,63 @@ TEST(BridgeHostTest, GameInstancesPlayFinishCrashFailAndLog) {
     EXPECT_EQ(s.Count(page, "start_game_instance(0)"), 1u);
     EXPECT_EQ(s.Count(page, "register_game_instance_log_listener(0)"), 1u);
   }));
+}
+
+// A FIFO that holds a game of programs/held-game.sh until the test lets it go on. The test
+// keeps it open for reading and writing, so neither side blocks on opening it and a line
+// written before the game reads waits for it.
+class Hold {
+ public:
+  explicit Hold(fs::path path) : path_(std::move(path)) {
+    EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    fd_ = open(path_.c_str(), O_RDWR);
+    EXPECT_GE(fd_, 0);
+  }
+  ~Hold() {
+    if (fd_ >= 0) close(fd_);
+  }
+  void Release() { EXPECT_EQ(write(fd_, "go\n", 3), 3); }
+  std::string path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+TEST(BridgeHostTest, ReinstancingTakesUpRunningGamesAndKeptCrashes) {
+  HostedBridge host;
+  setenv("TESTGAME_SCRIPT", testgame::ShellStandIn().c_str(), 1);
+  const std::string held = std::string(TEST_SOURCE_DIR) + "/renderhost/programs/held-game.sh";
+  const fs::path report = host.workDir() / "crash-reports" / "kept.txt";
+  fs::create_directories(report.parent_path());
+  Hold crashing(fs::path(host.session().folder()) / "crashing");
+  Hold running(fs::path(host.session().folder()) / "running");
+  PrepareGames(host, {Instance("x", held, {"--hold", crashing.path(), "--crash-report",
+                                           report.string(), "--exit", "1"}),
+                      Instance("y", held, {"--hold", running.path(), "--lines", "3"})});
+  ASSERT_TRUE(host.Run([&](HostedBridge& h) {
+    BridgeSession& s = h.session();
+    int first = s.Open("korvan://launcher/host_game.html");
+    ASSERT_TRUE(s.WaitForMark(first, "x playing [0]"));
+    ASSERT_TRUE(s.WaitForMark(first, "y playing [1]"));
+    // The game crashes after its window closed, with nobody to take the crash up: it is kept.
+    ASSERT_TRUE(s.Close(first));
+    crashing.Release();
+    ASSERT_TRUE(WaitFor([&] { return h.GameEnds() >= 1; }));
+
+    int second = s.Open("korvan://launcher/host_reinstance.html");
+    ASSERT_TRUE(s.WaitForMark(second, "second running {1:\"y\"}"))
+        << ::testing::PrintToString(s.Events(second));
+    running.Release();
+    ASSERT_TRUE(s.WaitForMark(second, "second finished [1]"));
+    EXPECT_EQ(s.Count(second, "reinstance_games()"), 2u);
+    EXPECT_EQ(s.Marks(second),
+              (Strings{"first running {1:\"y\"}",
+                       "first crashed 0 [\"1.0\",true," + Quoted(report.string()) + "]",
+                       "second running {1:\"y\"}", "second finished [1]"}));
+    ASSERT_TRUE(WaitFor([&] { return h.GameEnds() >= 2; }));
+  }));
+  unsetenv("TESTGAME_SCRIPT");
 }
 
 }  // namespace
