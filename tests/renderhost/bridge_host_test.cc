@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <string>
@@ -16,6 +17,7 @@
 #include <boost/filesystem.hpp>
 
 #include "HostedBridge.h"
+#include "include/cef_platform_hooks.h"
 #include "shared/io/SHA1.h"
 #include "support/files/TestFiles.h"
 #include "support/game/TestGame.h"
@@ -244,6 +246,86 @@ TEST(BridgeHostTest, ReinstancingTakesUpRunningGamesAndKeptCrashes) {
     ASSERT_TRUE(WaitFor([&] { return h.GameEnds() >= 2; }));
   }));
   unsetenv("TESTGAME_SCRIPT");
+}
+
+TEST(BridgeHostTest, FileDialogsAnsweredByTheUser) {
+  HostedBridge host;
+  const fs::path chosen = host.workDir() / "dialogs" / "chosen.bin";
+  testfiles::WriteFile(chosen, std::string("a\0b", 3));
+  const fs::path large = host.workDir() / "dialogs" / "large.bin";
+  {
+    // Sparse: one byte over what the host reads for a page.
+    std::ofstream(large.string()).close();
+    fs::resize_file(large, 64 * 1024 * 1024 + 1);
+  }
+  const fs::path folder = host.workDir() / "made" / "by" / "dialog";
+  const std::string work = host.workDir().string();
+  ASSERT_TRUE(host.Run([&](HostedBridge& h) {
+    auto answer = [](bool cancelled, int filter, std::vector<std::string> paths) {
+      cefengine::FileDialogAnswer reply;
+      reply.cancelled = cancelled;
+      reply.selected_filter = filter;
+      reply.paths = std::move(paths);
+      cefengine::AnswerNextFileDialog(reply);
+    };
+    answer(false, 1, {chosen.string()});
+    answer(false, 0, {"/a", "/b"});
+    answer(true, 0, {});
+    answer(false, 0, {large.string()});
+    answer(false, 0, {folder.string()});
+    BridgeSession& s = h.session();
+    int page = s.Open("korvan://launcher/host_dialog.html");
+    ASSERT_TRUE(s.WaitForMark(page, "dialogs done")) << ::testing::PrintToString(s.Marks(page));
+    EXPECT_EQ(s.Marks(page),
+              (Strings{"read [" + Quoted(chosen.string()) + ",\"YQBi\",1]",
+                       "multiple [[\"/a\",\"/b\"],0]", "save cancelled", "too large cancelled",
+                       "folder [[" + Quoted(folder.string()) + "],0]", "dialogs done"}));
+    for (const std::string& request : Strings{
+             "open_file_dialog(0, \"Pick\", \"" + work + "/dialogs/start.txt\", [\"*.txt\", \"*\"], 1, true)",
+             "open_file_dialog(1, \"\", \"\", [], 0, false)",
+             "open_file_dialog(3, \"\", \"\", [], 0, false)",
+             "open_file_dialog(0, \"\", \"\", [], 0, true)",
+             "open_file_dialog(2, \"\", \"" + folder.string() + "\", [], 0, false)"}) {
+      EXPECT_EQ(s.Count(page, request), 1u) << request;
+    }
+  }));
+  // A folder dialog makes its default folder first.
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST(BridgeHostTest, LogWindowsSearchAndAnalytics) {
+  HostedBridge host;
+  ASSERT_TRUE(host.Run([](HostedBridge& h) {
+    BridgeSession& s = h.session();
+    int page = s.Open("korvan://launcher/host_misc.html");
+    ASSERT_TRUE(s.WaitForPrefix(page, "write_preferences(\"analytics ") != "");
+    EXPECT_EQ(h.LogWindows(), (std::vector<int>{3, -2}));
+    bridgetest::ExpectCases(s.Events(page),
+                            {{"searchPage empty", {}, "threw Search string cannot be empty."}});
+    cefengine::FindRecord find;
+    CefRefPtr<CefBrowser> browser = s.Browser(page);
+    HostedBridge::OnUi([&] { find = cefengine::GetFindRecord(browser->GetHost()); });
+    EXPECT_EQ(find.requests, 1);
+    EXPECT_EQ(find.text, "needle");
+    EXPECT_FALSE(find.forward);
+    EXPECT_TRUE(find.match_case);
+    EXPECT_TRUE(find.find_next);
+    EXPECT_TRUE(find.stopped);
+    EXPECT_TRUE(find.selection_cleared);
+    for (const std::string& request :
+         {"open_log_window(3)", "open_log_window(-2)", "search_page(\"needle\", false, true, true)",
+          "stop_search()", "log_analytics_event(0, \"startup\", {a: 1})",
+          "log_analytics_event(1, \"no_such_event\", {})", "log_analytics_event(2, \"Startup\", [])",
+          "disable_analytics()", "log_analytics_event(3, \"press_play\", {})", "start_heartbeat()",
+          "mark_interacted_with()"}) {
+      EXPECT_EQ(s.Count(page, request), 1u) << request;
+    }
+    EXPECT_EQ(s.Marks(page).size(), 7u) << ::testing::PrintToString(s.Marks(page));
+    Strings marks = s.Marks(page);
+    marks.erase(marks.begin(), marks.begin() + 2);
+    EXPECT_EQ(marks, (Strings{"known ok []", "unknown fail []", "letter case fail []", "after disable ok []",
+                              "analytics [false,true]"}));
+  }));
 }
 
 }  // namespace
