@@ -79,33 +79,42 @@ void BM_ResourcePath(benchmark::State& state) {
   CefRefPtr<CefResourceManager> manager = new CefResourceManager();
   manager->AddProvider(new PackagedUiProvider("korvan://launcher", Archive().path()), 50,
                        "local_launcher_ui");
-  ResourceFetcher fetcher(manager);
+  auto fetcher = std::make_unique<ResourceFetcher>(manager);
   // The archive is loaded once, with the first page.
-  if (fetcher.Fetch("korvan://launcher/launcher.html").body.size() != kPageSize) {
+  if (fetcher->Fetch("korvan://launcher/launcher.html").body.size() != kPageSize)
     state.SkipWithError("the page was not served");
-    return;
-  }
   size_t bytes = 0;
+  const bool together = state.range(0) != 0;
+  std::vector<std::shared_ptr<ResourceFetcher::Load>> loads;
   for (auto _ : state) {
     for (const Entry& entry : Archive().entries()) {
-      FetchedResource fetched = fetcher.Fetch("korvan://launcher/" + entry.name);
-      bytes += fetched.body.size();
-      benchmark::DoNotOptimize(fetched.body.data());
+      loads.push_back(fetcher->Start("korvan://launcher/" + entry.name));
+      if (!together) {
+        bytes += fetcher->Wait(loads.back()).body.size();
+        loads.clear();
+      }
     }
+    for (const auto& load : loads) bytes += fetcher->Wait(load).body.size();
+    loads.clear();
   }
   state.SetBytesProcessed(bytes);
+  // The manager dies on the IO thread, with the last reference given up there.
+  fetcher.reset();
   threads.RunAndWait(TID_IO, [&manager] { manager = nullptr; });
 }
-BENCHMARK(BM_ResourcePath)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: one request after the other; 1: all requests at once, as a page asks for its parts.
+BENCHMARK(BM_ResourcePath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MinizipDirect(benchmark::State& state) {
   unzFile zip = unzOpen(Archive().path().c_str());
   size_t bytes = 0;
   std::vector<char> buffer(64 * 1024);
+  // The entries in archive order, the cheapest way through an archive with minizip.
   for (auto _ : state) {
-    for (const Entry& entry : Archive().entries()) {
+    int status = unzGoToFirstFile(zip);
+    for (size_t i = 0; i < Archive().entries().size(); ++i, status = unzGoToNextFile(zip)) {
       std::string body;
-      if (unzLocateFile(zip, entry.name.c_str(), 0) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) {
+      if (status != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) {
         state.SkipWithError("entry missing");
         break;
       }

@@ -20,3 +20,23 @@ if(TARGET startpad_lib AND EXISTS ${CMAKE_SOURCE_DIR}/src/startpad/configuration
     PROPERTIES COMPILE_DEFINITIONS
     "TESSARION_COMMIT_ID=\"${startpad_commit}\";TESSARION_NATIVE_UPDATE_DISABLED=\"${startpad_update_switch}\"")
 endif()
+
+# The start-up tests run the startpad from a copy of the bundle, with a stand-in for the
+# launcher library that records the calls it receives.
+set(launcher_standin_source ${CMAKE_SOURCE_DIR}/tests/support/startpad/programs/launcher_standin.cc)
+if(TARGET tests_startpad_startup AND EXISTS ${launcher_standin_source})
+  add_library(launcher_standin SHARED ${launcher_standin_source}
+              ${CMAKE_SOURCE_DIR}/src/shared/io/SHA1.cc
+              ${CMAKE_SOURCE_DIR}/src/shared/io/SHA1Transform.cc)
+  target_include_directories(launcher_standin PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(launcher_standin PRIVATE project_options)
+  set_target_properties(launcher_standin PROPERTIES
+    OUTPUT_NAME launcher
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/launcher-standin)
+  add_dependencies(tests_startpad_startup launcher_standin startpad launcher renderhost)
+  if(TARGET patchrunner)
+    add_dependencies(tests_startpad_startup patchrunner)
+  endif()
+  target_compile_definitions(tests_startpad_startup PRIVATE
+    LAUNCHER_STANDIN="$<TARGET_FILE:launcher_standin>")
+endif()

@@ -67,13 +67,6 @@ if(Java_JAVAC_EXECUTABLE AND Java_JAR_EXECUTABLE AND EXISTS ${java_test_dir})
   endif()
 endif()
 
-# The update flow's tests start the built updater and startpad from a copy of the bundle.
-foreach(test_target tests_startpad_tasks tests_startpad_updater)
-  if(TARGET ${test_target} AND TARGET patchrunner)
-    add_dependencies(${test_target} patchrunner startpad)
-  endif()
-endforeach()
-
 if(TARGET unpack_bench)
   target_link_libraries(unpack_bench PRIVATE startpad_lib launcher_core)
 endif()
@@ -85,4 +78,17 @@ if(TARGET tests_startpad_unpack)
   set_source_files_properties(${lzma_sdk_encoder} TARGET_DIRECTORY tests_startpad_unpack
                               PROPERTIES COMPILE_OPTIONS "-w" COMPILE_DEFINITIONS "_7ZIP_ST")
   target_compile_definitions(tests_startpad_unpack PRIVATE _7ZIP_ST)
+endif()
+
+# The updater's window and signal handling are tested apart from its program.
+if(TARGET tests_startpad_updater)
+  target_sources(tests_startpad_updater PRIVATE ${CMAKE_SOURCE_DIR}/src/updater/ConsoleWindow.cc
+                 ${CMAKE_SOURCE_DIR}/src/updater/CloseSignalWatcher.cc)
+endif()
+
+# The end-to-end update runs the built startpad and updater with the stand-in launcher library.
+if(TARGET tests_startpad_updater AND TARGET launcher_standin AND TARGET patchrunner)
+  add_dependencies(tests_startpad_updater launcher_standin patchrunner startpad)
+  target_compile_definitions(tests_startpad_updater PRIVATE
+    LAUNCHER_STANDIN="$<TARGET_FILE:launcher_standin>")
 endif()

@@ -171,6 +171,14 @@ bool OpenTextFile(boost::filesystem::path path) {
   return OpenWithOpener(path, fs::regular_file, ": not a file");
 }
 
+bool OpenURL(const std::string& url) {
+  if (std::optional<std::string> failure = RunOpener(Settings::openerCommand(), url)) {
+    LOG(ERROR) << "Couldn't open " << url << ": " << *failure;
+    return false;
+  }
+  return true;
+}
+
 std::string WindowTypeToString(LauncherWindowType type) {
   switch (type) {
     case WINDOW_LAUNCHER:

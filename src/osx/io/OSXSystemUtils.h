@@ -30,6 +30,9 @@ bool SetClipboardText(const CefString& text);
 // (and an error line) otherwise.
 bool OpenDirectory(boost::filesystem::path path);
 bool OpenTextFile(boost::filesystem::path path);
+// Hands |url| to the desktop's opener, as one argument; false (and an error line) when the
+// opener fails. The caller decides which URLs may leave the launcher.
+bool OpenURL(const std::string& url);
 // UI thread: the application leaves the desktop but keeps running, and comes back.
 void HideApplication();
 void ShowApplication();

@@ -206,33 +206,42 @@ void File::findFilesBelow(FileSearchType type, const FilePredicate& predicate, b
   }
 }
 
-bool File::launchApplication(const std::vector<std::string>& arguments,
-                             const std::string& workingDirectory, bool wait, LogFile& log) {
+int spawnProgram(const std::string& path, const std::vector<std::string>& arguments,
+                 const std::string& workingDirectory, bool wait, bool detach) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // The child gets standard input, output and error only.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  if (!workingDirectory.empty()) {
-    log << "Launch directory " << workingDirectory << std::endl;
+  if (!workingDirectory.empty())
     posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (detach)
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  log << "Launch file: " << path << std::endl;
-
   pid_t pid = 0;
-  const int result = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int result = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0)
-    return false;
+    return result;
   if (wait) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
-  return true;
+  return 0;
+}
+
+bool File::launchApplication(const std::vector<std::string>& arguments,
+                             const std::string& workingDirectory, bool wait, LogFile& log) {
+  if (!workingDirectory.empty())
+    log << "Launch directory " << workingDirectory << std::endl;
+  log << "Launch file: " << path << std::endl;
+  return spawnProgram(path, arguments, workingDirectory, wait, false) == 0;
 }
 
 int File::setExecutableFlag() {

@@ -18,6 +18,13 @@ std::string sanitizeFilePath(const std::string& path, bool stripLeading);
 // The directory's path, then a slash and |relative| when that is not empty.
 std::string createPathFromFileAndPath(const File& directory, const std::string& relative);
 
+// Starts the program at |path| with |arguments| after its own path, without a shell and with
+// standard input, output and error as its only descriptors; with |detach| in a session of its
+// own, so it outlives the startpad; with |wait| only after it has ended. 0 once the program
+// runs, else the error number of the failed start.
+int spawnProgram(const std::string& path, const std::vector<std::string>& arguments,
+                 const std::string& workingDirectory, bool wait, bool detach);
+
 // The startpad's file-system type: a path, always sanitised, and a stream that stays closed
 // until `openFile`. Copies carry the path only.
 class File {

@@ -7,6 +7,7 @@
 #include "startpad/files/File.h"
 
 class Settings;
+class Window;
 
 // The startpad's view of the operating system: its folders and executable, the layout of the
 // bundled Java runtime, alerts, the working directory, runtime clean-up, and the facts by which
@@ -32,6 +33,11 @@ class Platform {
   virtual void clearOldJREs(const std::string& keep, Settings& settings) = 0;
   virtual std::string getOSFriendlyName() = 0;
   virtual void printProxyInformation() = 0;
+  // Each true when the whole archive was unpacked; the outcome is also logged.
+  virtual bool unpackLZMA(const std::string& in, const std::string& out) = 0;
+  virtual bool unpackZip(const std::string& zip, const std::string& folder) = 0;
+  // Puts a downloaded application archive in place of the installation.
+  virtual bool unpackUpdater(const File& archive, Settings& settings, Window& window) = 0;
   virtual std::string getJavaExecutablePath() = 0;
   virtual bool shouldUseJar(const Settings& settings) = 0;
   virtual bool isWindows() = 0;

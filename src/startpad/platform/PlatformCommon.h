@@ -22,6 +22,10 @@ class PlatformCommon : public Platform, public std::enable_shared_from_this<Plat
   // Removes every runtime folder but |keep|, with a log line for each.
   void clearOldJREs(const std::string& keep, Settings& settings) override;
   void printProxyInformation() override;
+  bool unpackLZMA(const std::string& in, const std::string& out) override;
+  bool unpackZip(const std::string& zip, const std::string& folder) override;
+  // Nothing to do where a separate updater program replaces the files.
+  bool unpackUpdater(const File& archive, Settings& settings, Window& window) override;
 
  protected:
   LogFile& logFile;

@@ -32,6 +32,9 @@ class PlatformOSX : public PlatformCommon {
   std::string getJavaExecutablePath() override;
   bool shouldUseJar(const Settings& settings) override;
   bool isWindows() override;
+  // Replaces every file of the application folder with the archive's contents; false, before
+  // anything is deleted, when the folder is not the bundle's "Contents" or there is no archive.
+  bool unpackUpdater(const File& archive, Settings& settings, Window& window) override;
   bool isOSX() override;
   void setRolloutPercent(int percent) override;
 };

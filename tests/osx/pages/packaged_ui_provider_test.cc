@@ -71,9 +71,15 @@ class PackagedUiProviderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (manager_) threads_.RunAndWait(TID_IO, [this] { manager_ = nullptr; });
+    DropManager();
     boost::system::error_code ignored;
     fs::remove_all(folder_, ignored);
+  }
+
+  // The manager dies on the IO thread, with the last reference given up there.
+  void DropManager() {
+    fetcher_.reset();
+    if (manager_) threads_.RunAndWait(TID_IO, [this] { manager_ = nullptr; });
   }
 
   // A manager as the client handler builds it: the pages first, then the installed versions.
@@ -208,7 +214,7 @@ TEST_F(PackagedUiProviderTest, BrokenArchivesAreLoggedOnceAndServeNothing) {
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(LOGSEVERITY_ERROR, lines[0].first);
     EXPECT_EQ(kLoadFailed, lines[0].second);
-    threads_.RunAndWait(TID_IO, [this] { manager_ = nullptr; });
+    DropManager();
   }
 }
 

@@ -1,11 +1,11 @@
 #include "ArchiveFixtures.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include <lzma/LzmaEnc.h>
-#include <minizip/zip.h>
-#include <zlib.h>
 
 #include "startpad/unpack/LzmaFile.h"
 
@@ -41,29 +41,6 @@ std::string LzmaAlone(const std::string& data, bool recordSize, bool endMarker) 
     file.push_back(char(size >> (8 * i)));
   file.append(reinterpret_cast<const char*>(packed.data()), packedSize);
   return file;
-}
-
-void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
-  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (zip == nullptr)
-    throw std::runtime_error("cannot create " + path);
-  for (const ZipEntry& entry : entries) {
-    const bool raw = entry.recordedSize >= 0 || entry.recordedCrc >= 0;
-    zip_fileinfo info = {};
-    zipOpenNewFileInZip2_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                            raw ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION, raw ? 1 : 0, 0);
-    zipWriteInFileInZip(zip, entry.data.data(), unsigned(entry.data.size()));
-    if (raw) {
-      const uLong realCrc =
-          crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), uInt(entry.data.size()));
-      zipCloseFileInZipRaw64(
-          zip, entry.recordedSize >= 0 ? ZPOS64_T(entry.recordedSize) : entry.data.size(),
-          entry.recordedCrc >= 0 ? uLong(entry.recordedCrc) : realCrc);
-    } else {
-      zipCloseFileInZip(zip);
-    }
-  }
-  zipClose(zip, nullptr);
 }
 
 }  // namespace test

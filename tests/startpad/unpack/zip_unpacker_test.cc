@@ -11,6 +11,7 @@
 #include "startpad/unpack/ZipUnpacker.h"
 #include "support/startpad/LogLines.h"
 #include "support/startpad/TempFolder.h"
+#include "support/startpad/ZipWriter.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "osx/io/OSXSystemUtils.h"
 #include "osx/io/PlatformIdentity.h"
 #include "shared/ui/JavaInstallation.h"
+#include "shared/ui/LauncherApp.h"
 #include "shared/ui/VersionInfo.h"
 
 namespace {
@@ -89,4 +90,11 @@ TEST(PlatformIdentityTest, TheLauncherPresentsItselfAsTheMacBuild) {
   EXPECT_EQ("x86_64", GetOSArchitecture());
   EXPECT_TRUE(std::regex_match(GetOSVersion(), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")))
       << GetOSVersion();
+}
+
+TEST(PlatformIdentityTest, UserAgentCarriesTheVersionRevisionAndPlatform) {
+  const VersionInfo& launcher = VersionInfo::GetLauncher();
+  EXPECT_EQ("Tessarion Launcher/2.1.1433 (" + launcher.commit.substr(0, 10) + ") Mac OS X (" +
+                GetOSVersion() + "; x86_64)",
+            LauncherApp::GetUserAgent());
 }

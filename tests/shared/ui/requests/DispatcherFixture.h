@@ -76,7 +76,7 @@ class DispatcherTest : public RequestsTest {
   void Build(boost::optional<fs::path> lockDir, boost::optional<std::string> launchConfig) {
     launchConfig_ = launchConfig;
     analytics_ = std::make_shared<Analytics>();
-    controller_ = std::make_unique<GameController>(std::make_shared<QuietDelegate>(), workDir_);
+    controller_ = GameController::Create(std::make_shared<QuietDelegate>(), workDir_);
     GameController* controller = controller_.get();
     RequestDispatcher::Handlers handlers;
     handlers.windows =
@@ -114,7 +114,7 @@ class DispatcherTest : public RequestsTest {
   fs::path openerRecord_;
   boost::optional<std::string> launchConfig_;
   std::shared_ptr<Analytics> analytics_;
-  std::unique_ptr<GameController> controller_;
+  std::shared_ptr<GameController> controller_;
   MemoryUiProvider uiProvider_;
   std::vector<int> logWindows_;
   std::unique_ptr<RequestDispatcher> dispatcher_;

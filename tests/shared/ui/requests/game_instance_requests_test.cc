@@ -32,7 +32,7 @@ class GameInstanceRequestsTest : public RequestsTest {
     server_ = std::make_unique<test::TestHttpServer>(storeDir_);
     server_->Start();
     test::PointRemoteStoresAt(*server_);
-    controller_ = std::make_unique<GameController>(std::make_shared<QuietDelegate>(), workDir_);
+    controller_ = GameController::Create(std::make_shared<QuietDelegate>(), workDir_);
     GameController* controller = controller_.get();
     requests_ = std::make_unique<GameInstanceRequests>(
         *controller_, [controller](CefRefPtr<CefBrowser> browser, int id) {
@@ -89,7 +89,7 @@ class GameInstanceRequestsTest : public RequestsTest {
 
   fs::path storeDir_;
   std::unique_ptr<test::TestHttpServer> server_;
-  std::unique_ptr<GameController> controller_;
+  std::shared_ptr<GameController> controller_;
   std::unique_ptr<GameInstanceRequests> requests_;
 };
 

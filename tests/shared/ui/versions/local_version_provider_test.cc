@@ -33,6 +33,8 @@ class LocalVersionProviderTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // The manager dies on the IO thread, with the last reference given up there.
+    fetcher_.reset();
     threads_.RunAndWait(TID_IO, [this] { manager_ = nullptr; });
     boost::system::error_code ignored;
     fs::permissions(versions_ / "locked" / "locked.json", fs::owner_all, ignored);
