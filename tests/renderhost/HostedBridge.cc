@@ -99,8 +99,8 @@ void HostedBridge::OnUi(const std::function<void()>& work) {
 }
 
 void HostedBridge::Build() {
-  controller_ = std::make_unique<GameController>(std::make_shared<Delegate>(gameEnds_), workDir_);
-  GameController* controller = controller_.get();
+  controller_ = GameController::Create(std::make_shared<Delegate>(gameEnds_), workDir_);
+  std::shared_ptr<GameController> controller = controller_;
   RequestDispatcher::Handlers handlers;
   handlers.windows = std::make_unique<WindowRequests>([this](int number) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -136,7 +136,7 @@ bool HostedBridge::Run(const std::function<void(HostedBridge&)>& scenario) {
     session.OnRequest([this](CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
       Forward(browser, message);
     });
-    GameController* controller = controller_.get();
+    std::shared_ptr<GameController> controller = controller_;
     session.OnClose([controller](CefRefPtr<CefBrowser> browser) { controller->OnBrowserClosed(browser); });
     scenario(*this);
     session.OnRequest(nullptr);

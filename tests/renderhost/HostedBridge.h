@@ -55,7 +55,7 @@ class HostedBridge {
   std::unique_ptr<test::TestHttpServer> store_;
   std::shared_ptr<std::atomic<int>> gameEnds_ = std::make_shared<std::atomic<int>>(0);
   std::unique_ptr<Pages> pages_;
-  std::unique_ptr<GameController> controller_;
+  std::shared_ptr<GameController> controller_;
   std::unique_ptr<RequestDispatcher> dispatcher_;
   std::mutex lock_;
   std::vector<int> logWindows_;
