@@ -64,17 +64,24 @@ inline void Report(benchmark::State& state, const std::string& key, const std::s
                    const std::string& reference_name, double unit_scale = 1000,
                    const char* unit = "ms") {
   const double ratio = reference.Median() > 0 ? ours.Median() / reference.Median() : 0;
+  // Each run against the reference run next to it: steadier than the medians when the load
+  // changes from one pair to the next.
+  Figures pairs;
+  for (size_t i = 0; i < ours.values.size() && i < reference.values.size(); ++i)
+    if (reference.values[i] > 0) pairs.values.push_back(ours.values[i] / reference.values[i]);
   std::printf(
       "%s: ours %.3f %s (%.3f..%.3f, +-%.0f%%), %s %.3f %s (%.3f..%.3f, +-%.0f%%), ratio %.2f, "
-      "%zu runs\n",
+      "ratio of pairs %.2f (%.2f..%.2f), %zu runs\n",
       what.c_str(), ours.Median() * unit_scale, unit, ours.Min() * unit_scale,
       ours.Max() * unit_scale, ours.Spread() * 100, reference_name.c_str(),
       reference.Median() * unit_scale, unit, reference.Min() * unit_scale,
-      reference.Max() * unit_scale, reference.Spread() * 100, ratio, ours.values.size());
+      reference.Max() * unit_scale, reference.Spread() * 100, ratio, pairs.Median(), pairs.Min(),
+      pairs.Max(), ours.values.size());
   std::fflush(stdout);
   state.counters[key + "_ours"] = ours.Median() * unit_scale;
   state.counters[key + "_ref"] = reference.Median() * unit_scale;
   state.counters[key + "_ratio"] = ratio;
+  state.counters[key + "_pair_ratio"] = pairs.Median();
 }
 
 }  // namespace bench
