@@ -41,7 +41,6 @@ void TransferPool::Start(std::unique_ptr<Transfer> transfer) {
 }
 
 void TransferPool::WorkerLoop() {
-  CURL* easy = curl_easy_init();
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
     if (queue_.empty()) {
@@ -54,12 +53,14 @@ void TransferPool::WorkerLoop() {
     std::unique_ptr<Transfer> transfer = std::move(queue_.front());
     queue_.pop_front();
     guard.unlock();
+    // A handle of its own for each transfer: a handle keeps the system error of its last
+    // failure, which would be read as this transfer's. Connections live in the share.
+    CURL* easy = curl_easy_init();
     transfer->Run(easy, share_);
+    curl_easy_cleanup(easy);
     transfer.reset();
     guard.lock();
   }
-  guard.unlock();
-  curl_easy_cleanup(easy);
 }
 
 void TransferPool::LockShare(CURL*, curl_lock_data data, curl_lock_access, void* self) {
