@@ -26,7 +26,7 @@ using ::testing::IsSupersetOf;
 class LoadJavaTest : public ::testing::Test {
  protected:
   // Starts the stand-in launcher |jar| with |extra| process arguments; exits with 0 when
-  // loadJava returns.
+  // loadJava returns, without the exit handlers (a leak check would trip over the machine).
   void startJava(const std::string& jar, const std::vector<std::string>& extra) {
     std::vector<std::string> arguments = environment.Arguments(extra);
     PlatformOSX platform(log);
@@ -35,7 +35,7 @@ class LoadJavaTest : public ::testing::Test {
       fs::copy_file(jar, File(settings.launcherDir, settings.jarName).path);
     const File javaHome(TEST_JDK_HOME);
     loadJava(File(javaHome, kJavaVirtualMachineLibrary), javaHome, log, settings);
-    std::exit(0);
+    std::_Exit(0);
   }
   std::string workDir() const { return environment.appDataFolder(); }
   std::vector<std::string> logLines() const { return test::LogLines(logPath); }
