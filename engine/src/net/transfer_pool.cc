@@ -43,7 +43,6 @@ void TransferPool::Start(std::unique_ptr<Transfer> transfer) {
 }
 
 void TransferPool::WorkerLoop() {
-  CURL* easy = curl_easy_init();
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
     if (queue_.empty()) {
@@ -64,12 +63,14 @@ void TransferPool::WorkerLoop() {
     queue_.pop_front();
     queued_ = queue_.size();
     guard.unlock();
+    // A handle of its own for each transfer: a handle keeps the system error of its last
+    // failure, which would be read as this transfer's. Connections live in the share.
+    CURL* easy = curl_easy_init();
     transfer->Run(easy, share_);
+    curl_easy_cleanup(easy);
     transfer.reset();
     guard.lock();
   }
-  guard.unlock();
-  curl_easy_cleanup(easy);
 }
 
 bool TransferPool::WorkArrivesSoon() {
