@@ -14,6 +14,12 @@
 #include "support/startpad/LogLines.h"
 #include "support/startpad/StartpadEnvironment.h"
 
+// The virtual machine is not built for ThreadSanitizer: its own synchronisation is invisible to
+// it, so what it reports inside the machine's library says nothing about this program.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libjvm.so\nrace:libjvm.so\n";
+}
+
 namespace {
 
 namespace fs = boost::filesystem;
