@@ -187,7 +187,7 @@ def main():
         with open(output_path, "w") as output:
             launcher = subprocess.Popen([startpad, "--workDir", work_dir], env=env, stdout=output,
                                         stderr=subprocess.STDOUT, start_new_session=True)
-            status = watch(launcher, os.path.realpath(bundle), [f for f in (follower, console) if f],
+            status = watch(launcher, os.path.realpath(bundle), data_dir, [f for f in (follower, console) if f],
                            stats_path,
                            args.kill_after_files)
         for f in (follower, console):
@@ -204,10 +204,12 @@ def main():
     sys.exit(0 if ended_as_expected(args, status, code, follower) else 1)
 
 
-def bundle_processes(bundle):
-    """The processes running a program of the bundle: the startpad, the updater it hands over to
-    (in a session of its own), the relaunched startpad and the renderers."""
+def bundle_processes(bundle, data_dir):
+    """This run's processes of the bundle: the startpad, the updater it hands over to (in a
+    session of its own), the relaunched startpad and the renderers. Other runs of the same bundle
+    are told apart by their own data folder."""
     found = []
+    marker = ("XDG_DATA_HOME=" + data_dir).encode()
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -215,20 +217,27 @@ def bundle_processes(bundle):
             executable = os.readlink("/proc/%s/exe" % entry)
         except OSError:
             continue
-        if executable.startswith(bundle + "/"):
+        if not executable.startswith(bundle + "/"):
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if marker in environment:
             found.append(int(entry))
     return found
 
 
-def kill_all(bundle):
-    for pid in bundle_processes(bundle):
+def kill_all(bundle, data_dir):
+    for pid in bundle_processes(bundle, data_dir):
         try:
             os.kill(pid, signal.SIGKILL)
         except OSError:
             pass
 
 
-def watch(launcher, bundle, followers, stats_path, kill_after_files):
+def watch(launcher, bundle, data_dir, followers, stats_path, kill_after_files):
     """Waits until the startpad and everything it started from the bundle has ended."""
     deadline = time.monotonic() + RUN_TIMEOUT_S
     status = None
@@ -237,16 +246,16 @@ def watch(launcher, bundle, followers, stats_path, kill_after_files):
             follower.poll()
         if status is None and launcher.poll() is not None:
             status = launcher.returncode
-        running = bundle_processes(bundle)
+        running = bundle_processes(bundle, data_dir)
         if status is not None and not running:
             return status
         if kill_after_files and read_stats(stats_path)["files"] >= kill_after_files:
-            kill_all(bundle)
+            kill_all(bundle, data_dir)
             launcher.wait()
             print("demo: launcher killed with SIGKILL", flush=True)
             return "killed"
         if time.monotonic() > deadline:
-            kill_all(bundle)
+            kill_all(bundle, data_dir)
             launcher.wait()
             print("demo: the launcher did not quit within %d s" % RUN_TIMEOUT_S, flush=True)
             return "timeout"
