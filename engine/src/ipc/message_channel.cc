@@ -3,8 +3,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "include/base/cef_logging.h"
 #include "src/ipc/value_codec.h"
@@ -112,13 +114,26 @@ void MessageChannel::MarkThreadDone() {
 bool MessageChannel::ReadExactly(void* buffer, size_t size) {
   char* out = static_cast<char*>(buffer);
   while (size > 0) {
-    ssize_t n = recv(fd_, out, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (read_begin_ == read_end_ && !FillReadBuffer()) return false;
+    const size_t n = std::min(size, read_end_ - read_begin_);
+    std::memcpy(out, read_buffer_.get() + read_begin_, n);
+    read_begin_ += n;
     out += n;
-    size -= static_cast<size_t>(n);
+    size -= n;
   }
   return true;
+}
+
+bool MessageChannel::FillReadBuffer() {
+  if (!read_buffer_) read_buffer_.reset(new char[kReadBufferSize]);
+  read_begin_ = read_end_ = 0;
+  for (;;) {
+    ssize_t n = recv(fd_, read_buffer_.get(), kReadBufferSize, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    read_end_ = static_cast<size_t>(n);
+    return true;
+  }
 }
 
 bool MessageChannel::WriteAll(const std::string& bytes) {

@@ -47,14 +47,22 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
 
   void ReadLoop(FrameHandler on_frame, ClosedHandler on_closed);
   void WriteLoop();
+  // Reader thread. Frames are taken from a buffer that each receive fills as far as the
+  // socket has bytes, so that a burst of small frames costs one system call, not two a frame.
   bool ReadExactly(void* buffer, size_t size);
+  bool FillReadBuffer();
   bool WriteAll(const std::string& bytes);
   // The bytes written before the socket was full or failed.
   size_t WriteWithoutBlocking(const std::string& bytes);
   static std::string Framed(const std::string& payload);
   void MarkThreadDone();
 
+  static constexpr size_t kReadBufferSize = 64 * 1024;
+
   const int fd_;
+  std::unique_ptr<char[]> read_buffer_;
+  size_t read_begin_ = 0;
+  size_t read_end_ = 0;
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<std::string> queue_;

@@ -153,7 +153,9 @@ TEST_F(RunLauncherTest, OpensTheLauncherPageAndEndsOnQuit) {
   for (pid_t child : children) {
     std::string commandLine = ReadFile("/proc/" + std::to_string(child) + "/cmdline");
     std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-    EXPECT_NE(commandLine.find(" --launcherui"), std::string::npos) << commandLine;
+    const size_t mark = commandLine.find(" --launcherui ");
+    ASSERT_NE(mark, std::string::npos) << commandLine;
+    EXPECT_EQ(commandLine.find(" --launcherui ", mark + 1), std::string::npos) << commandLine;
     EXPECT_NE(commandLine.find("--type=renderer"), std::string::npos) << commandLine;
   }
 
