@@ -8,7 +8,6 @@ namespace cefengine {
 namespace {
 
 constexpr auto kIdleWorkerLifetime = std::chrono::seconds(30);
-constexpr auto kWatchForWork = std::chrono::microseconds(200);
 
 }  // namespace
 
@@ -33,7 +32,6 @@ void TransferPool::Start(std::unique_ptr<Transfer> transfer) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     queue_.push_back(std::move(transfer));
-    queued_ = queue_.size();
     need_worker = queue_.size() > idle_;
   }
   if (need_worker)
@@ -47,13 +45,6 @@ void TransferPool::WorkerLoop() {
   for (;;) {
     if (queue_.empty()) {
       ++idle_;
-      guard.unlock();
-      bool soon = WorkArrivesSoon();
-      guard.lock();
-      if (soon && !queue_.empty()) {
-        --idle_;
-        continue;
-      }
       bool woken = work_.wait_for(guard, kIdleWorkerLifetime, [&] { return !queue_.empty(); });
       --idle_;
       if (!woken)
@@ -61,7 +52,6 @@ void TransferPool::WorkerLoop() {
     }
     std::unique_ptr<Transfer> transfer = std::move(queue_.front());
     queue_.pop_front();
-    queued_ = queue_.size();
     guard.unlock();
     // A handle of its own for each transfer: a handle keeps the system error of its last
     // failure, which would be read as this transfer's. Connections live in the share.
@@ -71,16 +61,6 @@ void TransferPool::WorkerLoop() {
     transfer.reset();
     guard.lock();
   }
-}
-
-bool TransferPool::WorkArrivesSoon() {
-  const auto until = std::chrono::steady_clock::now() + kWatchForWork;
-  while (std::chrono::steady_clock::now() < until) {
-    if (queued_.load(std::memory_order_relaxed) > 0)
-      return true;
-    std::this_thread::yield();
-  }
-  return false;
 }
 
 void TransferPool::LockShare(CURL*, curl_lock_data data, curl_lock_access, void* self) {
