@@ -20,6 +20,8 @@ TransferPool& TransferPool::Get() {
 TransferPool::TransferPool() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   share_ = curl_share_init();
+  // Without the share each transfer keeps its own connections; requests still work.
+  if (!share_) return;
   curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &TransferPool::LockShare);
   curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &TransferPool::UnlockShare);
   curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
@@ -64,12 +66,15 @@ void TransferPool::WorkerLoop() {
     queue_.pop_front();
     queued_ = queue_.size();
     guard.unlock();
+    // A worker that could not get a handle tries again for each transfer; the transfer fails
+    // when there still is none.
+    if (!easy) easy = curl_easy_init();
     transfer->Run(easy, share_);
     transfer.reset();
     guard.lock();
   }
   guard.unlock();
-  curl_easy_cleanup(easy);
+  if (easy) curl_easy_cleanup(easy);
 }
 
 bool TransferPool::WorkArrivesSoon() {
