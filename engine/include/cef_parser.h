@@ -21,6 +21,12 @@ CefRefPtr<CefValue> CefParseJSONAndReturnError(const CefString& json_string,
                                                cef_json_parser_options_t options,
                                                cef_json_parser_error_t& error_code_out,
                                                CefString& error_msg_out);
+// Strict about the encoding: bytes that are not well-formed UTF-8 are refused with
+// JSON_UNSUPPORTED_ENCODING instead of being replaced.
+CefRefPtr<CefValue> CefParseJSONAndReturnError(const void* json, size_t json_size,
+                                               cef_json_parser_options_t options,
+                                               cef_json_parser_error_t& error_code_out,
+                                               CefString& error_msg_out);
 // Empty on failure.
 CefString CefWriteJSON(CefRefPtr<CefValue> node, cef_json_writer_options_t options);
 

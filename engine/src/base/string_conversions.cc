@@ -95,6 +95,17 @@ void AppendUTF8(char32_t cp, std::string& out) {
   }
 }
 
+size_t FirstInvalidUTF8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t start = i;
+    // U+FFFD is also what a well-formed EF BF BD decodes to.
+    if (DecodeUTF8(text, i) == kReplacement && text.substr(start, i - start) != "\xEF\xBF\xBD")
+      return start;
+  }
+  return std::string_view::npos;
+}
+
 std::u16string UTF8ToUTF16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());

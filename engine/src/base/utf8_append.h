@@ -1,10 +1,16 @@
-// Encoding one code point as UTF-8, shared by the string conversions and the JSON writer.
+// Encoding one code point as UTF-8, shared by the string conversions and the JSON writer,
+// and the check of UTF-8 that the JSON parser makes in its strict form.
 #ifndef CEF_SRC_BASE_UTF8_APPEND_H_
 #define CEF_SRC_BASE_UTF8_APPEND_H_
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace cefengine {
+
+// The offset of the first byte that does not start a well-formed UTF-8 sequence, or npos.
+size_t FirstInvalidUTF8(std::string_view text);
 
 // |cp| must be a scalar value (no surrogate, at most U+10FFFF); callers replace others first.
 void AppendUTF8(char32_t cp, std::string& out);

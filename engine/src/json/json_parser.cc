@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "include/cef_parser.h"
+#include "src/base/utf8_append.h"
 
 namespace {
 
@@ -360,6 +361,26 @@ CefRefPtr<CefValue> CefParseJSON(const void* json, size_t json_size,
   CefString text;
   text.FromString(static_cast<const char*>(json), json_size);
   return Parse(text.ToString(), options, code, message);
+}
+
+CefRefPtr<CefValue> CefParseJSONAndReturnError(const void* json, size_t json_size,
+                                               cef_json_parser_options_t options,
+                                               cef_json_parser_error_t& error_code_out,
+                                               CefString& error_msg_out) {
+  const std::string text = json_size ? std::string(static_cast<const char*>(json), json_size)
+                                     : std::string();
+  const size_t invalid = cefengine::FirstInvalidUTF8(text);
+  if (invalid != std::string::npos) {
+    int line, column;
+    LineColumnOf(text, invalid, line, column);
+    error_code_out = JSON_UNSUPPORTED_ENCODING;
+    error_msg_out = FormatError(line, column, JSON_UNSUPPORTED_ENCODING);
+    return nullptr;
+  }
+  std::string message;
+  CefRefPtr<CefValue> value = Parse(text, options, error_code_out, message);
+  error_msg_out = message;
+  return value;
 }
 
 CefRefPtr<CefValue> CefParseJSONAndReturnError(const CefString& json_string,

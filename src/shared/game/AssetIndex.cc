@@ -9,9 +9,9 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
-#include "include/cef_stream.h"
 #include "shared/game/DescriptionKeys.h"
 #include "shared/game/LaunchErrors.h"
+#include "shared/io/RegularFileReader.h"
 #include "shared/io/Settings.h"
 #include "shared/io/Sha1Digest.h"
 
@@ -20,6 +20,8 @@ namespace {
 constexpr uint64_t kDefaultIndexSize = 90000;
 constexpr uint64_t kDefaultAssetsSize = 100000000;
 constexpr size_t kHashLength = 40;
+// Far above any real index; the whole text and its value tree are held in memory.
+constexpr uint64_t kMaxIndexFileSize = 1024ull * 1024 * 1024;
 
 bool IsHash(const std::string& text) {
   return text.size() == kHashLength &&
@@ -29,17 +31,6 @@ bool IsHash(const std::string& text) {
 
 LaunchError Corrupt(const boost::filesystem::path& file, const std::string& details) {
   return LaunchError(LaunchErrors::CORRUPT_ASSET_INDEX).WithFile(file).WithDetails(details);
-}
-
-bool ReadWholeFile(CefRefPtr<CefStreamReader> reader, std::string& text) {
-  if (reader->Seek(0, SEEK_END) != 0)
-    return false;
-  const int64 length = reader->Tell();
-  if (length < 0 || reader->Seek(0, SEEK_SET) != 0)
-    return false;
-  text.resize(static_cast<size_t>(length));
-  text.resize(reader->Read(text.data(), 1, text.size()));
-  return true;
 }
 
 }  // namespace
@@ -64,11 +55,10 @@ std::shared_ptr<AssetIndex> AssetIndex::Create(const std::string& id,
                                         boost::none);
   boost::optional<std::string> sha1 = OptionalStringKey(dictionary, "sha1");
   if (sha1) {
-    boost::optional<std::string> digest = NormalizeSha1Digest(*sha1);
-    if (!digest)
-      LOG(WARNING) << "Ignoring hash \"" << *sha1 << "\" of asset index " << id
-                   << ": it isn't a SHA1 hash";
-    sha1 = digest;
+    if (!NormalizeSha1Digest(*sha1))
+      LOG(WARNING) << "Hash \"" << *sha1 << "\" of asset index " << id
+                   << " isn't a SHA1 hash: no file can pass its check";
+    sha1 = ExpectedSha1Digest(*sha1);
   }
   const bool isVirtual = dictionary->HasKey("virtual") && dictionary->GetBool("virtual");
   return std::make_shared<AssetIndex>(id, OptionalSizeKey(dictionary, "size"),
@@ -96,15 +86,18 @@ uint64_t AssetIndex::GetAssetsSize() const {
 
 boost::optional<LaunchError> AssetIndex::Parse(const boost::filesystem::path& assetsFolder) {
   const boost::filesystem::path path = assetsFolder / GetFile();
-  CefRefPtr<CefStreamReader> reader = CefStreamReader::CreateForFile(path.string());
+  // Only a regular file: a FIFO put in its place would block the preparation for ever.
   std::string text;
-  if (!reader || !ReadWholeFile(reader, text))
+  std::string failure;
+  if (!RegularFileReader(true, kMaxIndexFileSize).Read(path, text, failure))
     return LaunchError(LaunchErrors::CANT_READ_ASSET_INDEX).WithFile(path);
 
+  // The bytes go to the parser as they are: replacing invalid UTF-8 could make two different
+  // names one.
   cef_json_parser_error_t parseError = JSON_NO_ERROR;
   CefString parseMessage;
-  CefRefPtr<CefValue> root =
-      CefParseJSONAndReturnError(CefString(text), JSON_PARSER_RFC, parseError, parseMessage);
+  CefRefPtr<CefValue> root = CefParseJSONAndReturnError(text.data(), text.size(), JSON_PARSER_RFC,
+                                                        parseError, parseMessage);
   if (!root) {
     return Corrupt(path, "Error " + std::to_string(static_cast<int>(parseError)) + ": " +
                              parseMessage.ToString());

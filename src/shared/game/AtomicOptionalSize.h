@@ -1,18 +1,21 @@
 #ifndef SHARED_GAME_ATOMICOPTIONALSIZE_H_
 #define SHARED_GAME_ATOMICOPTIONALSIZE_H_
 
-#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include <boost/optional.hpp>
 
 // A byte count that may be unknown, written by one thread (the IO thread
-// during a download) while another (a progress timer) reads it.
+// during a download) while another (a progress timer) reads it. "Unknown" is
+// kept apart from every count: a description may carry any 64-bit value (a
+// negative size wraps to the largest ones), and none of them may pass for
+// "no size given".
 class AtomicOptionalSize {
  public:
   AtomicOptionalSize() = default;
-  AtomicOptionalSize(boost::optional<uint64_t> size) { store(size); }  // NOLINT(runtime/explicit)
-  AtomicOptionalSize(const AtomicOptionalSize& other) { store(other.load()); }
+  AtomicOptionalSize(boost::optional<uint64_t> size) : size_(size) {}  // NOLINT(runtime/explicit)
+  AtomicOptionalSize(const AtomicOptionalSize& other) : size_(other.load()) {}
 
   AtomicOptionalSize& operator=(const AtomicOptionalSize& other) {
     store(other.load());
@@ -28,13 +31,12 @@ class AtomicOptionalSize {
   }
 
   boost::optional<uint64_t> load() const {
-    uint64_t size = value.load(std::memory_order_relaxed);
-    if (size == kUnset)
-      return boost::none;
-    return size;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return size_;
   }
   void store(boost::optional<uint64_t> size) {
-    value.store(size ? *size : kUnset, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_ = size;
   }
   void reset() { store(boost::none); }
 
@@ -43,9 +45,8 @@ class AtomicOptionalSize {
   uint64_t value_or(uint64_t fallback) const { return load().value_or(fallback); }
 
  private:
-  // No file reaches this size, so it can stand for "unknown".
-  static constexpr uint64_t kUnset = UINT64_MAX;
-  std::atomic<uint64_t> value{kUnset};
+  mutable std::mutex mutex_;
+  boost::optional<uint64_t> size_;
 };
 
 #endif  // SHARED_GAME_ATOMICOPTIONALSIZE_H_

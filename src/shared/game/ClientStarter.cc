@@ -251,6 +251,13 @@ void ClientStarter::Log(LogEntry::Level level, const std::string& message) const
 }
 
 void ClientStarter::Fail(const LaunchError& error) const {
+  {
+    std::lock_guard<std::mutex> lock(failureMutex);
+    if (holdingFailures) {
+      heldFailures.push_back(error);
+      return;
+    }
+  }
   callbacks->OnFailed(std::vector<LaunchError>{error});
 }
 
@@ -429,6 +436,7 @@ void ClientStarter::CountBytesAndReportReady() {
     Log(LogEntry::Info, "Tessarion client " + versionId + " requires " + std::to_string(missing) +
                             " bytes to download.");
   }
+  prepared.store(true, std::memory_order_release);
   callbacks->OnReady(instanceId, present, total);
 }
 
@@ -572,20 +580,28 @@ class ClientStarter::CurrentName {
 };
 
 boost::future<GameStarter::LaunchResult> ClientStarter::Start() {
+  // Before "ready" the preparation may still be writing what the launch reads, and after a
+  // failed one the files were never checked.
+  if (!prepared.load(std::memory_order_acquire)) {
+    Log(LogEntry::Warn, "Instance isn't prepared, ignoring start");
+    return boost::make_ready_future(LaunchResult());
+  }
   if (launching.exchange(true)) {
     Log(LogEntry::Warn, "Launch already running, ignoring start");
-    return boost::async(boost::launch::async, [] { return LaunchResult(); });
+    return boost::make_ready_future(LaunchResult());
   }
   Log(LogEntry::Info, "Starting!");
-  boost::packaged_task<LaunchResult()> task([this] { return RunLaunch(); });
+  // The launch may outlive the table that holds this starter.
+  std::shared_ptr<ClientStarter> self = shared_from_this();
+  boost::packaged_task<LaunchResult()> task([self] { return self->RunLaunch(); });
   boost::future<LaunchResult> future = task.get_future();
   future.set_async();
   try {
     boost::thread(std::move(task)).detach();
   } catch (...) {
     // Without its thread the launch never ends by itself; the instance must stay startable.
-    Fail(LaunchError(LaunchErrors::INTERNAL_ERROR).WithDetails(CurrentExceptionText()));
     launching = false;
+    Fail(LaunchError(LaunchErrors::INTERNAL_ERROR).WithDetails(CurrentExceptionText()));
     return boost::make_ready_future(LaunchResult());
   }
   return future;
@@ -600,6 +616,10 @@ void ClientStarter::SetLogListener(CefRefPtr<CefBrowser> browser) {
 }
 
 GameStarter::LaunchResult ClientStarter::RunLaunch() {
+  {
+    std::lock_guard<std::mutex> lock(failureMutex);
+    holdingFailures = true;
+  }
   LaunchResult result;
   try {
     // A relaunch downloads the queue again from the start; counting from zero keeps the
@@ -618,9 +638,24 @@ GameStarter::LaunchResult ClientStarter::RunLaunch() {
   if (!result.first || !result.second) {
     result = LaunchResult();
     RemoveNativesDir();
-    launching = false;
+    EndLaunch();
+  } else {
+    // The game goes on in the instance's callbacks; nothing is held back any more.
+    std::lock_guard<std::mutex> lock(failureMutex);
+    holdingFailures = false;
   }
   return result;
+}
+
+void ClientStarter::EndLaunch() {
+  std::vector<LaunchError> failures;
+  {
+    std::lock_guard<std::mutex> lock(failureMutex);
+    holdingFailures = false;
+    failures.swap(heldFailures);
+  }
+  launching = false;
+  for (const LaunchError& failure : failures) callbacks->OnFailed(std::vector<LaunchError>{failure});
 }
 
 void ClientStarter::RemoveNativesDir() {
@@ -676,8 +711,8 @@ bool ClientStarter::DownloadFiles() {
   Log(LogEntry::Debug, "Updated");
 
   boost::packaged_task<void()> worker(
-      [this, queue = downloadQueue, log, service, timer, failed, current] {
-        DownloadWorker(queue, log, service, timer, failed, current);
+      [self = shared_from_this(), queue = downloadQueue, log, service, timer, failed, current] {
+        self->DownloadWorker(queue, log, service, timer, failed, current);
       });
   boost::future<void> workerDone = worker.get_future();
   boost::thread(std::move(worker)).detach();
@@ -752,8 +787,9 @@ bool ClientStarter::ExtractLibraries() {
 
   UpdateExtractProgress(boost::system::error_code(), timer, failed, currentName);
 
-  boost::packaged_task<void()> worker([this, service, timer, failed, currentName] {
-    ExtractWorker(service, timer, failed, currentName);
+  boost::packaged_task<void()> worker([self = shared_from_this(), service, timer, failed,
+                                        currentName] {
+    self->ExtractWorker(service, timer, failed, currentName);
   });
   boost::future<void> workerDone = worker.get_future();
   boost::thread(std::move(worker)).detach();

@@ -35,7 +35,8 @@ class LoggerConfig;
 
 // The starter of a client version: turns the instance's descriptions into downloads, checks
 // them, and runs the launch from the downloads to the game process.
-class ClientStarter : public GameStarter {
+// Always held by std::shared_ptr: the threads of its launch hold it too.
+class ClientStarter : public GameStarter, public std::enable_shared_from_this<ClientStarter> {
  public:
   using Installs = std::map<std::string, std::string>;
   using Substitutions = std::unordered_map<std::string, std::string>;
@@ -104,6 +105,8 @@ class ClientStarter : public GameStarter {
   class CurrentName;
 
   LaunchResult RunLaunch();
+  // Ends a launch: the flag is cleared first, then the held failures go to the page.
+  void EndLaunch();
 
   // A stage's failure flag: whoever sets it first reports, so a stage fails at most once.
   using FailedFlag = std::shared_ptr<std::atomic<bool>>;
@@ -161,8 +164,17 @@ class ClientStarter : public GameStarter {
   boost::filesystem::path gameDir;
   Substitutions substitutions;
 
-  // Set while a launch runs, so that a second start cannot run the stages twice at once.
+  // Set once the preparation has ended with "ready", before the page hears it; a launch reads
+  // what the preparation wrote only after seeing it.
+  std::atomic<bool> prepared{false};
+  // Set from a start until the launch has ended, so that a second start cannot run the stages
+  // twice at once. Cleared before the launch's last message: a page that starts again when
+  // it hears "failed" is not turned away.
   std::atomic<bool> launching{false};
+  // While a launch runs its failures are held back, and sent once it has ended.
+  mutable std::mutex failureMutex;
+  mutable bool holdingFailures = false;
+  mutable std::vector<LaunchError> heldFailures;
 };
 
 // Every regular file below the virtual root of |indexId|, in ascending path order.

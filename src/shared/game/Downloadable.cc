@@ -64,10 +64,12 @@ boost::optional<LaunchError> Downloadable::Prepare(LogSink log) {
 
   expectedSha1 = boost::none;
   if (boost::optional<std::string> given = expectedSha1Future.get()) {
-    expectedSha1 = NormalizeSha1Digest(*given);
-    if (!expectedSha1) {
-      log(LogEntry(LogEntry::Warn, "Ignoring expected hash \"" + *given + "\" of " + displayName +
-                                       ": it isn't a SHA1 hash"));
+    // A malformed digest stays as it is: the file then fails its check instead of passing
+    // unchecked.
+    expectedSha1 = ExpectedSha1Digest(*given);
+    if (!NormalizeSha1Digest(*given)) {
+      log(LogEntry(LogEntry::Warn, "Expected hash \"" + *given + "\" of " + displayName +
+                                       " isn't a SHA1 hash: no file can pass its check"));
     }
   }
 
@@ -206,7 +208,8 @@ boost::future<boost::optional<LaunchError>> Downloadable::Download(LogSink log) 
       return LaunchError(LaunchErrors::DOWNLOAD_HASH_MISMATCH)
           .WithURL(url)
           .WithFile(target)
-          .WithDisplayName(displayName);
+          .WithDisplayName(displayName)
+          .WithDetails("File hash should be " + expected + " but was " + digest);
     };
   }
 

@@ -8,12 +8,11 @@
 boost::future<boost::optional<std::string>> GivenSha1(const std::string& given,
                                                       const std::string& subject,
                                                       const LogSink& log) {
-  boost::optional<std::string> digest = NormalizeSha1Digest(given);
-  if (!digest) {
-    log(LogEntry(LogEntry::Warn,
-                 "Ignoring hash \"" + given + "\" given for " + subject + ": it isn't a SHA1 hash"));
+  if (!NormalizeSha1Digest(given)) {
+    log(LogEntry(LogEntry::Warn, "Hash \"" + given + "\" given for " + subject +
+                                     " isn't a SHA1 hash: no file can pass its check"));
   }
-  return boost::make_ready_future(digest);
+  return boost::make_ready_future(boost::optional<std::string>(ExpectedSha1Digest(given)));
 }
 
 boost::future<boost::optional<std::string>> FetchCompanionSha1(const std::string& companionUrl,
@@ -31,9 +30,12 @@ boost::future<boost::optional<std::string>> FetchCompanionSha1(const std::string
                 log(LogEntry(LogEntry::Warn, prefix + failure));
                 return boost::none;
               }
-              boost::optional<std::string> digest = NormalizeSha1Digest(body);
+              boost::optional<std::string> digest = CompanionSha1Digest(body);
               if (!digest)
                 log(LogEntry(LogEntry::Warn, prefix + "contents wasn't a SHA1 hash"));
+              else if (!NormalizeSha1Digest(*digest))
+                log(LogEntry(LogEntry::Warn, prefix + "contents isn't a whole SHA1 hash: no file "
+                                                      "can pass its check"));
               return digest;
             });
 }

@@ -1,11 +1,6 @@
 #include "shared/game/GameCallbacks.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <sstream>
@@ -18,8 +13,8 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_process_message.h"
-#include "osx/io/LastErrorCode.h"
 #include "shared/game/LaunchErrors.h"
+#include "shared/io/RegularFileReader.h"
 #include "shared/ui/AnalyticsEvents.h"
 
 namespace {
@@ -32,7 +27,7 @@ const char CRASH_HEADER[] = "#@!@# Game crashed! Crash report saved to: #@!@# ";
 const char HARD_CRASH_HEADER[] = "# An error report file with more information is saved as:\n# ";
 
 // A crash report is read into memory and sent to the page; anything bigger is not a report.
-constexpr off_t kMaxCrashReportSize = 1024 * 1024;
+constexpr uint64_t kMaxCrashReportSize = 1024 * 1024;
 
 const boost::posix_time::seconds kHeartbeatInterval(600);
 
@@ -125,43 +120,10 @@ void LogUnreadableCrashReport(const boost::filesystem::path& path, const std::st
 // The path comes from the game's output, so only a regular file of modest size is read:
 // never a link, and never anything that could block the reader (a FIFO, a device).
 bool ReadCrashReport(const boost::filesystem::path& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    LogUnreadableCrashReport(path, GetLastErrorCode().message());
-    return false;
-  }
-  struct stat status;
   std::string failure;
-  if (fstat(fd, &status) != 0)
-    failure = GetLastErrorCode().message();
-  else if (!S_ISREG(status.st_mode))
-    failure = "Not a regular file";
-  else if (status.st_size > kMaxCrashReportSize)
-    failure = "Larger than " + std::to_string(kMaxCrashReportSize) + " bytes";
-
-  std::string content;
-  if (failure.empty()) {
-    content.resize(static_cast<size_t>(status.st_size));
-    size_t done = 0;
-    while (done < content.size()) {
-      const ssize_t count = read(fd, content.data() + done, content.size() - done);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) {
-        failure = GetLastErrorCode().message();
-        break;
-      }
-      if (count == 0) break;
-      done += static_cast<size_t>(count);
-    }
-    content.resize(done);
-  }
-  close(fd);
-  if (!failure.empty()) {
-    LogUnreadableCrashReport(path, failure);
-    return false;
-  }
-  text = std::move(content);
-  return true;
+  if (RegularFileReader(false, kMaxCrashReportSize).Read(path, text, failure)) return true;
+  LogUnreadableCrashReport(path, failure);
+  return false;
 }
 
 }  // namespace

@@ -213,7 +213,12 @@ void SendCrashed(CefRefPtr<CefBrowser> browser, uint32_t id,
 
 }  // namespace
 
-GameController::GameController(std::shared_ptr<GameControllerDelegate> delegate,
+std::shared_ptr<GameController> GameController::Create(
+    std::shared_ptr<GameControllerDelegate> delegate, fs::path workDir) {
+  return std::make_shared<GameController>(Private(), std::move(delegate), std::move(workDir));
+}
+
+GameController::GameController(Private, std::shared_ptr<GameControllerDelegate> delegate,
                                fs::path workDir)
     : delegate(std::move(delegate)), workDir(std::move(workDir)) {}
 
@@ -300,9 +305,10 @@ void GameController::StartGameInstance(int id) {
   boost::shared_lock<boost::shared_mutex> lock(tableMutex);
   auto found = starters.find(key);
   if (found == starters.end()) return;
+  std::weak_ptr<GameController> weak = weak_from_this();
   found->second->Start().then(
       boost::launch::async,
-      [this, key](boost::future<GameStarter::LaunchResult> done) {
+      [weak, key](boost::future<GameStarter::LaunchResult> done) {
         GameStarter::LaunchResult result;
         try {
           result = done.get();
@@ -311,7 +317,9 @@ void GameController::StartGameInstance(int id) {
                      << boost::current_exception_diagnostic_information();
           return;
         }
-        OnLaunchFinished(key, std::move(result));
+        // Without its table the game is not started: nobody could see it end.
+        if (std::shared_ptr<GameController> self = weak.lock())
+          self->OnLaunchFinished(key, std::move(result));
       });
 }
 
@@ -320,15 +328,20 @@ void GameController::OnLaunchFinished(uint32_t id, GameStarter::LaunchResult res
   boost::unique_lock<boost::shared_mutex> lock(tableMutex);
   starters.erase(id);
   std::shared_ptr<GameCallbacks> running = runningGames.emplace(id, result.first).first->second;
+  std::weak_ptr<GameController> weak = weak_from_this();
   running->OnPlaying(result.second, delegate->GetAnalytics(),
-                     [this, id](CefRefPtr<CefDictionaryValue> crashInfo, bool reopen) {
-                       OnGameClosed(static_cast<int>(id), crashInfo, reopen);
+                     [weak, id](CefRefPtr<CefDictionaryValue> crashInfo, bool reopen) {
+                       if (std::shared_ptr<GameController> self = weak.lock())
+                         self->OnGameClosed(static_cast<int>(id), crashInfo, reopen);
                      });
 }
 
 void GameController::OnGameClosed(int id, CefRefPtr<CefDictionaryValue> crashInfo, bool reopen) {
   if (!CefCurrentlyOn(TID_IO)) {
-    PostVoidCefTask(TID_IO, [this, id, crashInfo, reopen] { OnGameClosed(id, crashInfo, reopen); });
+    std::weak_ptr<GameController> weak = weak_from_this();
+    PostVoidCefTask(TID_IO, [weak, id, crashInfo, reopen] {
+      if (std::shared_ptr<GameController> self = weak.lock()) self->OnGameClosed(id, crashInfo, reopen);
+    });
     return;
   }
   uint32_t key = static_cast<uint32_t>(id);

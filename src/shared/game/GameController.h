@@ -21,11 +21,18 @@ class GameStarter;
 
 // The browser process's table of game instances: files each added instance under a new id,
 // starts its preparation and launch, and keeps what is left of a game once it has ended.
-class GameController {
+// Held by std::shared_ptr: a launch and the end of a game may come after its owner let go,
+// and then find nothing to report to.
+class GameController : public std::enable_shared_from_this<GameController> {
+  struct Private {};
+
  public:
   using Substitutions = std::unordered_map<std::string, std::string>;
 
-  GameController(std::shared_ptr<GameControllerDelegate> delegate, boost::filesystem::path workDir);
+  static std::shared_ptr<GameController> Create(std::shared_ptr<GameControllerDelegate> delegate,
+                                                boost::filesystem::path workDir);
+  GameController(Private, std::shared_ptr<GameControllerDelegate> delegate,
+                 boost::filesystem::path workDir);
 
   GameController(const GameController&) = delete;
   GameController& operator=(const GameController&) = delete;

@@ -1,6 +1,7 @@
 #include "shared/io/ExclusiveFileWriteHandler.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@ CefRefPtr<ExclusiveFileWriteHandler> ExclusiveFileWriteHandler::Create(
     error = GetLastErrorCode();
     return nullptr;
   }
+  // Held while the file is written: whoever clears out leftovers sees that it is in use.
+  flock(fd, LOCK_EX | LOCK_NB);
   error.clear();
   return new ExclusiveFileWriteHandler(fd);
 }

@@ -8,7 +8,8 @@
 
 // Writes a file that it created itself: a new name only (an existing file or
 // link there is never opened), readable by the owner alone. Other users can
-// neither read a download in progress nor make it write somewhere else.
+// neither read a download in progress nor make it write somewhere else. The
+// file stays locked (flock) until it is closed.
 class ExclusiveFileWriteHandler : public CefWriteHandler {
  public:
   // Null when the file cannot be created; `error` then holds the reason.

@@ -1,8 +1,8 @@
 #include "shared/io/FileDownloadClient.h"
 
 #include <cerrno>
-#include <fstream>
-#include <vector>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
@@ -10,13 +10,11 @@
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 #include "shared/game/LaunchErrors.h"
+#include "shared/io/TemporaryDownload.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-constexpr int kMaxTemporaryNameAttempts = 8;
-constexpr size_t kCopyBufferSize = 256 * 1024;
 
 boost::system::error_code SystemError(int value) {
   return boost::system::error_code(value, boost::system::system_category());
@@ -77,31 +75,16 @@ const char* ErrorCodeName(int code) {
   }
 }
 
-// Copies `from` to `to`, which must not exist yet. A copy that fails midway
-// is removed, so no truncated file stays at `to`.
-boost::system::error_code CopyToNewFile(const fs::path& from, const fs::path& to) {
-  boost::system::error_code error;
-  CefRefPtr<ExclusiveFileWriteHandler> copy = ExclusiveFileWriteHandler::Create(to, error);
-  if (!copy)
-    return error;
-  std::ifstream in(from.string(), std::ios::binary);
-  std::vector<char> buffer(kCopyBufferSize);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const size_t got = static_cast<size_t>(in.gcount());
-    if (got > 0 && copy->Write(buffer.data(), got, 1) != 1)
-      break;
+// Leftovers of killed launchers are cleared once per process from each temporary folder it
+// downloads into.
+void RemoveLeftoversOnce(const fs::path& directory) {
+  static std::mutex mutex;
+  static std::set<fs::path> cleared;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!cleared.insert(directory).second) return;
   }
-  if (!in.eof() && !copy->LastError())
-    error = SystemError(EIO);
-  boost::system::error_code closed = copy->Close();
-  if (!error)
-    error = closed;
-  if (error) {
-    boost::system::error_code ignored;
-    fs::remove(to, ignored);
-  }
-  return error;
+  TemporaryDownload::RemoveLeftovers(directory, "");
 }
 
 }  // namespace
@@ -158,28 +141,18 @@ bool FileDownloadClient::OpenTemporaryFile(CefRefPtr<CefURLRequest> request) {
                              .WithDetails("Couldn't get a temporary directory"));
     return false;
   }
-  // A name someone else took meanwhile is never opened; another one is tried.
-  for (int attempt = 0; attempt < kMaxTemporaryNameAttempts; ++attempt) {
-    fs::path name = fs::unique_path("%%%%-%%%%-%%%%-%%%%", error);
-    if (error) {
-      ReportError(request, LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
-                               .WithError(error)
-                               .WithDetails("Couldn't create a temporary file"));
-      return false;
-    }
-    file = ExclusiveFileWriteHandler::Create(directory / name, error);
-    if (file) {
-      tempPath = directory / name;
-      writer = CefStreamWriter::CreateForHandler(file.get());
-      return true;
-    }
-    if (error.value() != EEXIST)
-      break;
+  RemoveLeftoversOnce(directory);
+  fs::path path;
+  file = TemporaryDownload::Create(directory, "", path, error);
+  if (!file) {
+    ReportError(request, LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+                             .WithError(error)
+                             .WithDetails("Couldn't open temporary file for download"));
+    return false;
   }
-  ReportError(request, LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
-                           .WithError(error)
-                           .WithDetails("Couldn't open temporary file for download"));
-  return false;
+  tempPath = path;
+  writer = CefStreamWriter::CreateForHandler(file.get());
+  return true;
 }
 
 bool FileDownloadClient::CloseTemporaryFile(CefRefPtr<CefURLRequest> request) {
@@ -265,7 +238,7 @@ bool FileDownloadClient::MoveIntoPlace(CefRefPtr<CefURLRequest> request) {
   boost::system::error_code error;
   fs::rename(tempPath, target, error);
   if (error.value() == EXDEV) {
-    error = CopyToNewFile(tempPath, target);
+    error = TemporaryDownload::CopyIntoPlace(tempPath, target);
     if (!error)
       fs::remove(tempPath, error);
   }

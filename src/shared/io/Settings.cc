@@ -15,6 +15,8 @@ constexpr char kAssetIndexBaseUrl[] = "https://assets.tessarion.net/indexes/";
 constexpr char kAssetObjectsBaseUrl[] = "https://resources.tessarion.net/";
 constexpr int64_t kHttpConnectTimeoutMs = 30 * 1000;
 constexpr int64_t kHttpStallTimeoutMs = 60 * 1000;
+constexpr int64_t kHeartbeatIntervalMs = 600 * 1000;
+constexpr char kOpenerCommand[] = "xdg-open";
 
 std::string BaseUrl(const char* variable, const char* shipped) {
   const char* value = std::getenv(variable);
@@ -78,6 +80,15 @@ int64_t httpConnectTimeoutMs() {
 
 int64_t httpStallTimeoutMs() {
   return Milliseconds("TESSARION_HTTP_STALL_TIMEOUT_MS", kHttpStallTimeoutMs);
+}
+
+int64_t heartbeatIntervalMs() {
+  return Milliseconds("TESSARION_HEARTBEAT_INTERVAL_MS", kHeartbeatIntervalMs);
+}
+
+std::string openerCommand() {
+  std::string opener = Text("TESSARION_OPENER");
+  return opener.empty() ? kOpenerCommand : opener;
 }
 
 std::string caFile() {

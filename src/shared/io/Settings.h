@@ -25,6 +25,13 @@ std::string assetObjectsBaseUrl();       // TESSARION_ASSET_OBJECTS_BASE_URL
 int64_t httpConnectTimeoutMs();  // TESSARION_HTTP_CONNECT_TIMEOUT_MS
 int64_t httpStallTimeoutMs();    // TESSARION_HTTP_STALL_TIMEOUT_MS
 
+// The launcher heartbeat's interval in milliseconds (600 s shipped).
+int64_t heartbeatIntervalMs();  // TESSARION_HEARTBEAT_INTERVAL_MS
+
+// The program that opens folders and text files on the desktop: "xdg-open" unless
+// overridden (tests use a recorder).
+std::string openerCommand();  // TESSARION_OPENER
+
 // Where the engine keeps what the user would find again on the next run, and
 // where tests and the demo reach the launcher. Empty when not set, except the
 // window frames file ("tessarion/window-frames" under $XDG_CONFIG_HOME, or

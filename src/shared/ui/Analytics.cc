@@ -4,6 +4,18 @@
 
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+#include "shared/io/Settings.h"
+
+namespace {
+
+std::string NewSession() {
+  return boost::uuids::to_string(boost::uuids::random_generator()());
+}
+
+}  // namespace
 
 // The loop and its timer live as long as the canceller or a pending handler holds them, so
 // cancelling after the loop ended is harmless.
@@ -14,6 +26,10 @@ struct Analytics::Repetition {
   // even when the timer fired just before the cancel reached the loop.
   std::atomic<bool> cancelled{false};
 };
+
+Analytics::Analytics() : session(NewSession()) {}
+
+Analytics::~Analytics() = default;
 
 void Analytics::PostEvent(AnalyticsEvents::Event /*event*/,
                           CefRefPtr<CefDictionaryValue> /*properties*/,
@@ -45,9 +61,36 @@ void Analytics::EventInterval(const boost::system::error_code& error,
                               boost::posix_time::time_duration interval, Payload payload) {
   if (error || repetition->cancelled) return;
   PostEvent(event, payload(), nullptr);
+  // A cancel that came during the payload must not leave a re-armed timer behind: the loop
+  // would otherwise run on until the next expiry.
+  if (repetition->cancelled) return;
   repetition->timer.expires_at(repetition->timer.expires_at() + interval);
   repetition->timer.async_wait(
       [this, repetition, event, interval, payload](const boost::system::error_code& next) {
         EventInterval(next, repetition, event, interval, payload);
       });
+}
+
+void Analytics::StartHeartbeat() {
+  if (stopHeartbeat) return;
+  started = true;
+  stopHeartbeat = RepeatEvent(*AnalyticsEvents::launcher_heartbeat,
+                              boost::posix_time::milliseconds(Settings::heartbeatIntervalMs()),
+                              [this] { return LauncherHeartbeatPayload(); }, false);
+}
+
+void Analytics::MarkInteractedWith() {
+  interacted.exchange(true);
+}
+
+void Analytics::Disable() {
+  enabled = false;
+  started = true;
+}
+
+CefRefPtr<CefDictionaryValue> Analytics::LauncherHeartbeatPayload() {
+  CefRefPtr<CefDictionaryValue> payload = CefDictionaryValue::Create();
+  payload->SetBool("interacted", interacted.exchange(false));
+  payload->SetInt("sequenceId", sequenceId++);
+  return payload;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -12,12 +13,20 @@
 #include "shared/ui/AnalyticsEvents.h"
 
 // The process's analytics state. Events go nowhere: posting acknowledges and drops them.
+// Repeating events refer to this object, so it must outlive them; the client handler keeps it
+// until the process ends.
 class Analytics {
  public:
   using Payload = std::function<CefRefPtr<CefDictionaryValue>()>;
 
-  void PostEvent(AnalyticsEvents::Event event, CefRefPtr<CefDictionaryValue> properties,
-                 std::function<void(bool)> completion);
+  Analytics();
+  virtual ~Analytics();
+  Analytics(const Analytics&) = delete;
+  Analytics& operator=(const Analytics&) = delete;
+
+  // Calls |completion|, when set, with true before returning.
+  virtual void PostEvent(AnalyticsEvents::Event event, CefRefPtr<CefDictionaryValue> properties,
+                         std::function<void(bool)> completion);
 
   // Builds |payload| on a thread of its own, first after 1 ms when |immediate| (else after
   // |interval|), then every |interval| on that grid. The result cancels the repetition; it
@@ -26,7 +35,18 @@ class Analytics {
                                     boost::posix_time::time_duration interval, Payload payload,
                                     bool immediate);
 
-  std::atomic<bool> enabled{true};
+  // UI thread. Starts the one launcher heartbeat of the process; later calls do nothing.
+  void StartHeartbeat();
+  void MarkInteractedWith();
+  // A heartbeat that runs keeps running.
+  void Disable();
+
+  // The launcher heartbeat's payload: {"interacted", "sequenceId"}; clears the interaction
+  // and counts the sequence up. Runs on the heartbeat's thread.
+  CefRefPtr<CefDictionaryValue> LauncherHeartbeatPayload();
+
+  // A random version 4 UUID in its 36-character text form, one per object.
+  const std::string session;
 
  private:
   struct Repetition;
@@ -34,6 +54,15 @@ class Analytics {
   void EventInterval(const boost::system::error_code& error,
                      std::shared_ptr<Repetition> repetition, AnalyticsEvents::Event event,
                      boost::posix_time::time_duration interval, Payload payload);
+
+  int sequenceId = 0;
+  std::atomic<bool> interacted{false};
+  std::function<void()> stopHeartbeat;
+
+ public:
+  // Read on the game-start thread: a game heartbeat runs only while analytics is enabled.
+  std::atomic<bool> enabled{true};
+  std::atomic<bool> started{false};
 };
 
 #endif  // SHARED_UI_ANALYTICS_H_

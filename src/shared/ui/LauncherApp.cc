@@ -2,6 +2,10 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "osx/io/OSXSystemUtils.h"
+#include "osx/io/PlatformIdentity.h"
+#include "shared/ui/VersionInfo.h"
+
 namespace fs = boost::filesystem;
 
 namespace {
@@ -12,6 +16,7 @@ const char TYPE_ZYGOTE[] = "zygote";
 
 const char kScheme[] = "korvan";
 const char kLogFileName[] = "launcher_log.txt";
+const size_t kUserAgentCommitLength = 10;
 
 }  // namespace
 
@@ -21,6 +26,14 @@ LauncherApp::ProcessType LauncherApp::GetProcessType(CefRefPtr<CefCommandLine> c
   if (type == TYPE_RENDERER) return PROCESS_RENDERER;
   if (type == TYPE_ZYGOTE) return PROCESS_ZYGOTE;
   return PROCESS_OTHER;
+}
+
+std::string LauncherApp::GetUserAgent() {
+  const VersionInfo& launcher = VersionInfo::GetLauncher();
+  return "Tessarion Launcher/" + launcher.name + " (" +
+         launcher.commit.substr(0, kUserAgentCommitLength) + ") " +
+         PlatformIdentity::kUserAgentSystem + " (" + GetOSVersion() + "; " + GetOSArchitecture() +
+         ")";
 }
 
 fs::path LauncherApp::GetLogLocation(const fs::path& workDir) {

@@ -1,6 +1,7 @@
 #include "shared/ui/LauncherApp.h"
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ TEST(LauncherAppTest, ClassifiesProcessesByTheirTypeSwitch) {
     for (const char* arg : c.argv) line += std::string(arg) + " ";
     EXPECT_EQ(LauncherApp::GetProcessType(CommandLineOf(c.argv)), c.expected) << line;
   }
+}
+
+TEST(LauncherAppTest, UserAgentNamesTheLauncherItsRevisionAndThePlatform) {
+  const std::string agent = LauncherApp::GetUserAgent();
+  EXPECT_TRUE(std::regex_match(
+      agent, std::regex(R"(Tessarion Launcher/2\.1\.1433 \([0-9a-f]{10}\) Mac OS X \(\d+\.\d+\.\d+; x86_64\))")))
+      << agent;
 }
 
 class LogLocationTest : public ::testing::Test {

@@ -4,7 +4,11 @@
 #include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
 
+#include "include/cef_request.h"
+#include "include/test/cef_test_support.h"
+#include "shared/ui/ClientHandler.h"
 #include "shared/ui/ExternalLink.h"
+#include "shared/ui/KorvanSchemeHandlerFactory.h"
 #include "shared/ui/LoadErrorPage.h"
 
 namespace {
@@ -47,6 +51,19 @@ TEST(ExternalLinkTest, OnlyWebLinksLeaveTheLauncher) {
       {"/relative/path", boost::none},
   };
   for (const LinkCase& c : cases) EXPECT_EQ(ExternalWebLink(c.url), c.opened) << c.url;
+}
+
+TEST(KorvanSchemeHandlerFactoryTest, AnswersNothingWhileThereIsNoClientHandler) {
+  ASSERT_EQ(ClientHandler::GetInstance(), nullptr);
+  cefengine::ScopedTestEngineThreads threads;
+  CefRefPtr<CefSchemeHandlerFactory> factory = new KorvanSchemeHandlerFactory();
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  request->SetURL("korvan://launcher/launcher.html");
+  bool answered = true;
+  ASSERT_TRUE(threads.RunAndWait(TID_IO, [&] {
+    answered = factory->Create(nullptr, nullptr, "korvan", request) != nullptr;
+  }));
+  EXPECT_FALSE(answered);
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -73,7 +79,8 @@ TEST_F(AssetIndexTest, CreateReadsTheDescription) {
   auto odd = AssetIndex::Create("x", CefParseJSON(R"({"size": "5", "sha1": 3, "virtual": 1})",
                                                   JSON_PARSER_RFC)->GetDictionary());
   EXPECT_EQ(boost::optional<uint64_t>(0), odd->size);
-  EXPECT_FALSE(odd->GetExpectedSHA1());
+  // Present, so kept: a digest that is not one makes the index fail its check.
+  EXPECT_EQ(boost::optional<std::string>(""), odd->GetExpectedSHA1());
   EXPECT_FALSE(odd->isVirtual);
 }
 
@@ -116,6 +123,39 @@ TEST_F(AssetIndexTest, ParseRefusesWhatIsNotAnIndex) {
   ASSERT_TRUE(missing);
   EXPECT_EQ(LaunchErrors::CANT_READ_ASSET_INDEX, missing->code);
   EXPECT_EQ(assets_ / "indexes/legacy.json", missing->file.value_or(""));
+}
+
+TEST_F(AssetIndexTest, ParseReadsOnlyARegularFile) {
+  const fs::path path = assets_ / "indexes/legacy.json";
+  ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+  auto index = AssetIndex::Create("legacy", nullptr);
+  std::future<boost::optional<LaunchError>> parsed =
+      std::async(std::launch::async, [&] { return index->Parse(assets_); });
+  if (parsed.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    // Release the reader that waits for a writer, then fail.
+    int writer = open(path.c_str(), O_WRONLY);
+    close(writer);
+    parsed.wait();
+    FAIL() << "Parse blocked on a FIFO";
+  }
+  boost::optional<LaunchError> error = parsed.get();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::CANT_READ_ASSET_INDEX, error->code);
+  EXPECT_EQ(path, error->file.value_or(""));
+}
+
+TEST_F(AssetIndexTest, ParseRefusesInvalidUtf8InsteadOfReplacingIt) {
+  const std::string entry = R"(": {"hash": ")" + kHashA + R"(", "size": 1})";
+  // Replaced, both names would become one.
+  const std::string text = "{\"objects\": {\"a\xff" + entry + ", \"a\xfe" + entry + "}}";
+  EXPECT_EQ(0u, ParseError(text).rfind(std::string(LaunchErrors::CORRUPT_ASSET_INDEX) +
+                                           ": Error " +
+                                           std::to_string(JSON_UNSUPPORTED_ENCODING) +
+                                           ": Line: 1, column: 16, Unsupported encoding.",
+                                       0))
+      << ParseError(text);
+  // A replacement character written as such is a name like any other.
+  EXPECT_EQ("none", ParseError("{\"objects\": {\"a\xef\xbf\xbd" + entry + "}}"));
 }
 
 TEST_F(AssetIndexTest, ParseGroupsNamesByContent) {

@@ -87,7 +87,18 @@ TEST_F(DownloadableTest, PrepareJudgesTheLocalFile) {
        true, DownloadableState::Ready, true},
       {"digest differs", true, 14, otherDigest, true, DownloadableState::Preparing, false},
       {"no digest to verify with", true, 14, boost::none, true, DownloadableState::Ready, true},
-      {"invalid digest judged by size", true, 15, std::string("abc"), true,
+      {"malformed digest with a wrong size", true, 15, std::string("abc"), true,
+       DownloadableState::Preparing, false},
+      // A digest that is there but malformed never waives the check, whatever the size says.
+      {"malformed digest with the right size", true, 14, std::string("abc"), true,
+       DownloadableState::Preparing, false},
+      {"empty digest", true, 14, std::string(""), true, DownloadableState::Preparing, false},
+      {"digest one digit short", true, 14, digest.substr(1), true, DownloadableState::Preparing,
+       false},
+      // A negative size in a description wraps to the largest counts; none of them is "unknown".
+      {"size of -1", true, static_cast<uint64_t>(int64_t{-1}), boost::none, true,
+       DownloadableState::Preparing, false},
+      {"size of -14", true, static_cast<uint64_t>(int64_t{-14}), boost::none, false,
        DownloadableState::Preparing, false},
   };
   for (const auto& c : cases) {
@@ -208,6 +219,22 @@ TEST_F(DownloadableTest, ADigestMismatchLeavesTheTargetUntouched) {
   EXPECT_FALSE(fs::exists(target));
   EXPECT_EQ("Unable to download " + file.url + " to " + target.string(),
             log_.Messages(LogEntry::Error).back());
+}
+
+TEST_F(DownloadableTest, AMalformedDigestFailsTheDownloadAndNamesTheDigest) {
+  const fs::path target = root_ / "file.bin";
+  Downloadable file(server_->Url("/_test/bytes/10"), target, "the file", 10,
+                    Known(std::string("not-a-digest")), true);
+  EXPECT_FALSE(file.Prepare(log_.Sink()));
+  EXPECT_EQ(Digest("not-a-digest"), file.expectedSha1);
+  EXPECT_EQ(1u, log_.Messages(LogEntry::Warn).size());
+  boost::optional<LaunchError> error = Download(file);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::DOWNLOAD_HASH_MISMATCH, error->code);
+  EXPECT_EQ("File hash should be not-a-digest but was " +
+                SHA1::from_string(test::TestHttpServer::PatternBytes(0, 10)),
+            error->details.value_or(""));
+  EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(DownloadableTest, WithoutADigestAnyLengthIsAccepted) {

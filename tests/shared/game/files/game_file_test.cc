@@ -90,7 +90,9 @@ TEST_F(GameFileDigestTest, AGivenDigestIsUsedWithoutFetching) {
   EXPECT_EQ(boost::optional<std::string>("0123456789abcdef0123456789abcdef01234567"),
             Hash(GameFile::Create("1.8", Dictionary(
                 R"({"sha1": " 0123456789abcdef0123456789ABCDEF01234567 "})"))));
-  EXPECT_FALSE(Hash(GameFile::Create("1.8", Dictionary(R"({"sha1": ""})"))));
+  // Present but malformed: kept as given, so that no file passes the check unverified.
+  EXPECT_EQ(boost::optional<std::string>(""),
+            Hash(GameFile::Create("1.8", Dictionary(R"({"sha1": ""})"))));
   EXPECT_EQ(1u, log_.Messages(LogEntry::Warn).size());
   EXPECT_TRUE(server_->Requests().empty());
 }

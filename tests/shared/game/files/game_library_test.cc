@@ -213,7 +213,10 @@ TEST_F(GameLibraryDigestTest, CompanionFilesAreTrimmedLowerCasedAndChecked) {
   } cases[] = {
       {"0123456789ABCDEF0123456789ABCDEF01234567\n", digest, ""},
       {digest + "  b-1.jar\n", boost::none, prefix + "contents wasn't a SHA1 hash"},
-      {"0123", boost::none, prefix + "contents wasn't a SHA1 hash"},
+      // Hexadecimal but too short: kept, so that the jar fails its check rather than passing
+      // unverified.
+      {"0123", std::string("0123"),
+       prefix + "contents isn't a whole SHA1 hash: no file can pass its check"},
       {"", boost::none, prefix + "HTTP 404: Not Found"},
   };
   for (const auto& c : cases) {
@@ -239,9 +242,9 @@ TEST_F(GameLibraryDigestTest, GivenDigestsNeedNoFetch) {
 
   Created invalid = Create(R"({"name": "a:b:1", "downloads": {"artifact": {"size": 1,
       "sha1": "", "url": "http://x/"}}})");
-  auto unknown = invalid.library->GetExpectedSha1(log.Sink());
-  ASSERT_TRUE(unknown.is_ready());
-  EXPECT_FALSE(unknown.get());
+  auto unmatchable = invalid.library->GetExpectedSha1(log.Sink());
+  ASSERT_TRUE(unmatchable.is_ready());
+  EXPECT_EQ(boost::optional<std::string>(""), unmatchable.get());
   EXPECT_EQ(1u, log.Messages(LogEntry::Warn).size());
   EXPECT_EQ(0u, server_->Requests().size());
 }

@@ -27,7 +27,7 @@ class ControllerTest : public InstanceTest {
   void SetUp() override {
     InstanceTest::SetUp();
     delegate_ = std::make_shared<RecordingDelegate>();
-    controller_ = std::make_unique<GameController>(delegate_, workDir_);
+    controller_ = GameController::Create(delegate_, workDir_);
     Serve("versions/1.0/1.0.jar", "jar");
     Serve("indexes/legacy.json", R"({"objects": {}})");
   }
@@ -56,7 +56,7 @@ class ControllerTest : public InstanceTest {
   }
 
   std::shared_ptr<RecordingDelegate> delegate_;
-  std::unique_ptr<GameController> controller_;
+  std::shared_ptr<GameController> controller_;
 };
 
 TEST_F(ControllerTest, RefusedAddUsesNoId) {

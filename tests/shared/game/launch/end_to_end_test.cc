@@ -44,7 +44,7 @@ class EndToEndTest : public InstanceTest {
     InstanceTest::SetUp();
     if (!fs::exists(testgame::ClassesDir() / "TestGame.class")) GTEST_SKIP() << "no test game";
     delegate_ = std::make_shared<RecordingDelegate>();
-    controller_ = std::make_unique<GameController>(delegate_, workDir_);
+    controller_ = GameController::Create(delegate_, workDir_);
     timed_ = new TimedBrowser(browser_);
     Serve("versions/1.0/1.0.jar", kClientJar);
     Serve("indexes/legacy.json", R"({"objects": {}})");
@@ -116,7 +116,7 @@ class EndToEndTest : public InstanceTest {
   }
 
   std::shared_ptr<RecordingDelegate> delegate_;
-  std::unique_ptr<GameController> controller_;
+  std::shared_ptr<GameController> controller_;
   CefRefPtr<TimedBrowser> timed_;
   // Games that reach their process; each end is handled before the controller goes.
   int gamesStarted_ = 0;

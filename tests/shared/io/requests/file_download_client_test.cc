@@ -1,6 +1,13 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -61,6 +69,7 @@ class FileDownloadClientTest : public ::testing::Test {
       unsetenv("TMPDIR");
     else
       setenv("TMPDIR", oldTmpdir_.c_str(), 1);
+    RemoveOtherVolumes();
     fs::remove_all(root_);
   }
 
@@ -126,6 +135,36 @@ class FileDownloadClientTest : public ::testing::Test {
   }
 
   bool TemporaryDirectoryIsEmpty() const { return fs::is_empty(temp_); }
+
+  // A folder on another volume than |root_|: /dev/shm when it is one, else a tmpfs mounted
+  // here when running as root (as CI does); empty when neither is to be had.
+  fs::path OtherVolume() {
+    struct stat here, shm;
+    if (stat(root_.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
+        here.st_dev != shm.st_dev) {
+      fs::path folder = fs::path("/dev/shm") / fs::unique_path("download-tmp-%%%%-%%%%");
+      fs::create_directories(folder);
+      otherVolumes_.push_back(folder);
+      return folder;
+    }
+    fs::path mountPoint = root_ / "volume";
+    fs::create_directories(mountPoint);
+    if (geteuid() == 0 && mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16m") == 0) {
+      mounted_ = mountPoint;
+      return mountPoint;
+    }
+    return fs::path();
+  }
+
+  void RemoveOtherVolumes() {
+    for (const fs::path& folder : otherVolumes_) fs::remove_all(folder);
+    otherVolumes_.clear();
+    if (!mounted_.empty()) umount(mounted_.c_str());
+    mounted_.clear();
+  }
+
+  std::vector<fs::path> otherVolumes_;
+  fs::path mounted_;
 
   cefengine::ScopedTestEngineThreads threads_;
   fs::path root_;
@@ -346,6 +385,98 @@ TEST_F(FileDownloadClientTest, AcrossVolumesTheFileIsCopiedButNeverOverwrites) {
   Outcome replaced = Download(server_->Url("/file.bin"), target);
   EXPECT_EQ(1, replaced.completions);
   EXPECT_EQ("replacement", ReadFile(target));
+}
+
+}  // namespace
+
+namespace {
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(folder), end; it != end; ++it)
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The death test's child runs this test again from the start in a process of its own; it
+// learns the parent's target from here, and its temporary folder lies below the parent's.
+constexpr char kKilledCopyTarget[] = "TESSARION_TEST_KILLED_COPY_TARGET";
+
+std::vector<std::string> PartialCopiesOf(const fs::path& target) {
+  std::vector<std::string> copies;
+  for (const std::string& name : Names(target.parent_path())) {
+    if (name.rfind("." + target.filename().string() + ".tessarion-", 0) == 0)
+      copies.push_back(name);
+  }
+  return copies;
+}
+
+TEST_F(FileDownloadClientTest, AKilledCopyAcrossVolumesNeverLeavesAPartialTarget) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* parentTarget = std::getenv(kKilledCopyTarget);
+  const fs::path target = parentTarget ? fs::path(parentTarget) : root_ / "file.bin";
+  if (!parentTarget) {
+    const fs::path otherVolume = OtherVolume();
+    if (otherVolume.empty())
+      GTEST_SKIP() << "no second volume";
+    UseTemporaryDirectory(otherVolume);
+    setenv(kKilledCopyTarget, target.c_str(), 1);
+  }
+  Serve("file.bin", std::string(1024 * 1024, 'x'));
+
+  // Once the body is in, writing more than 64 KiB kills the process: the copy to the target's
+  // volume dies midway, as when the launcher is killed there.
+  FileDownloadClient::ValidateCallback killDuringCopy =
+      [](CefRefPtr<FileDownloadClient>) -> boost::optional<LaunchError> {
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit small = {64 * 1024, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &small);
+    return boost::none;
+  };
+  EXPECT_EXIT(Download(server_->Url("/file.bin"), target, killDuringCopy),
+              ::testing::KilledBySignal(SIGXFSZ), "");
+  unsetenv(kKilledCopyTarget);
+  // Nothing at the target: the next start finds the file missing, not truncated.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+  EXPECT_EQ(1u, PartialCopiesOf(target).size());
+
+  // The next download of the file clears the dead copy and places a whole one.
+  Outcome placed = Download(server_->Url("/file.bin"), target);
+  EXPECT_EQ(1, placed.completions) << (placed.error ? placed.error->ToString() : "");
+  EXPECT_EQ(1024u * 1024u, fs::file_size(target));
+  EXPECT_TRUE(PartialCopiesOf(target).empty());
+}
+
+TEST_F(FileDownloadClientTest, LeftoversOfEndedLaunchersAreRemovedWhenDownloadsStart) {
+  const std::string random = "-0123-4567-89ab-cdef";
+  const std::string ended = "tessarion-" + std::to_string(EndedProcess()) + random;
+  // Process 1 always runs: the file of a launcher that is still downloading.
+  const std::string running = "tessarion-1" + random;
+  const std::string ours = "tessarion-" + std::to_string(getpid()) + random;
+  // Of an ended process as far as this one can see, but held by a launcher elsewhere.
+  const std::string held = "tessarion-" + std::to_string(EndedProcess()) + "-held";
+  const std::string unrelated = "0123-4567-89ab-cdef";
+  for (const std::string& name : {ended, running, ours, held, unrelated})
+    std::ofstream((temp_ / name).string()) << "partial";
+  const int holder = open((temp_ / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(holder, LOCK_EX));
+
+  Serve("file.bin", "contents");
+  Outcome outcome = Download(server_->Url("/file.bin"), root_ / "file.bin");
+  EXPECT_EQ(1, outcome.completions);
+  std::vector<std::string> kept = {running, ours, held, unrelated};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, Names(temp_));
+  close(holder);
 }
 
 }  // namespace

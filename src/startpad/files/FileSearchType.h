@@ -1,0 +1,11 @@
+#ifndef STARTPAD_FILES_FILESEARCHTYPE_H_
+#define STARTPAD_FILES_FILESEARCHTYPE_H_
+
+// What `File::findFiles` lists.
+enum FileSearchType {
+  ALL = 0,
+  DIRECTORIES_ONLY = 1,
+  FILES_ONLY = 2,
+};
+
+#endif  // STARTPAD_FILES_FILESEARCHTYPE_H_

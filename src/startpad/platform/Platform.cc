@@ -1,0 +1,3 @@
+#include "startpad/platform/Platform.h"
+
+Platform::~Platform() = default;

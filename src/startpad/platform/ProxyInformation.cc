@@ -1,0 +1,3 @@
+#include "startpad/platform/ProxyInformation.h"
+
+ProxyInformation ProxyInformation::instance;

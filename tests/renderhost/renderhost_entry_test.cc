@@ -1,0 +1,126 @@
+// The renderhost's entry: which application object each kind of child process gets, and an
+// exit code that is exactly the engine's.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "include/cef_app.h"
+#include "include/cef_command_line.h"
+#include "renderhost/ChildApplication.h"
+#include "renderhost/LauncherAppOther.h"
+#include "shared/ui/LauncherApp.h"
+#include "shared/ui/LauncherAppRenderer.h"
+
+namespace {
+
+class RecordingRegistrar : public CefSchemeRegistrar {
+ public:
+  bool AddCustomScheme(const CefString& scheme_name, bool is_standard, bool is_local,
+                       bool is_display_isolated) override {
+    added += scheme_name.ToString() + (is_standard ? " standard" : "") + (is_local ? " local" : "") +
+             (is_display_isolated ? " isolated" : "") + ";";
+    return true;
+  }
+  std::string added;
+  IMPLEMENT_REFCOUNTING(RecordingRegistrar);
+};
+
+enum class Application { kNone, kRenderer, kOther };
+
+Application ApplicationFor(const std::vector<std::string>& switches) {
+  CefRefPtr<CefCommandLine> commandLine = CefCommandLine::CreateCommandLine();
+  std::vector<const char*> argv = {"renderhost"};
+  for (const auto& item : switches) argv.push_back(item.c_str());
+  commandLine->InitFromArgv(static_cast<int>(argv.size()), argv.data());
+  CefRefPtr<CefApp> application = CreateChildApplication(LauncherApp::GetProcessType(commandLine));
+  if (!application) return Application::kNone;
+  if (dynamic_cast<LauncherAppRenderer*>(application.get())) {
+    EXPECT_TRUE(application->GetRenderProcessHandler());
+    return Application::kRenderer;
+  }
+  EXPECT_TRUE(dynamic_cast<LauncherAppOther*>(application.get()));
+  EXPECT_FALSE(application->GetRenderProcessHandler());
+  EXPECT_FALSE(application->GetBrowserProcessHandler());
+  return Application::kOther;
+}
+
+TEST(RenderhostEntryTest, ProcessTypeChoosesTheApplicationObject) {
+  const struct {
+    std::vector<std::string> switches;
+    Application expected;
+  } cases[] = {
+      {{"--type=renderer"}, Application::kRenderer},
+      {{"--type=renderer", "--launcherui"}, Application::kRenderer},
+      {{"--type=zygote"}, Application::kNone},
+      {{}, Application::kNone},
+      {{"--launcherui"}, Application::kNone},
+      {{"--type=gpu-process"}, Application::kOther},
+      {{"--type=utility"}, Application::kOther},
+      {{"--type="}, Application::kOther},
+      {{"--type=Renderer"}, Application::kOther},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.switches));
+    EXPECT_EQ(ApplicationFor(c.switches), c.expected);
+  }
+}
+
+TEST(RenderhostEntryTest, ChildProcessesOtherThanRenderersRegisterTheSchemeOnly) {
+  CefRefPtr<CefApp> other = CreateChildApplication(LauncherApp::PROCESS_OTHER);
+  CefRefPtr<RecordingRegistrar> registrar = new RecordingRegistrar();
+  other->OnRegisterCustomSchemes(registrar.get());
+  EXPECT_EQ(registrar->added, "korvan standard;");
+}
+
+// Exit status of a child that closed every descriptor beyond the standard ones and then ran
+// |body|.
+int ExitStatusOf(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
+}
+
+TEST(RenderhostEntryTest, ExitCodeIsTheEnginesResult) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"--type=gpu-process"}, {"--type="}, {"--type=zygote"}, {"--type=renderer"}};
+  for (const auto& switches : cases) {
+    SCOPED_TRACE(::testing::PrintToString(switches));
+    std::vector<std::string> words = {"renderhost"};
+    words.insert(words.end(), switches.begin(), switches.end());
+    auto argv = [&words] {
+      std::vector<char*> pointers;
+      for (auto& word : words) pointers.push_back(word.data());
+      pointers.push_back(nullptr);
+      return pointers;
+    };
+    const int renderhost = ExitStatusOf([&] {
+      std::vector<char*> pointers = argv();
+      execv(RENDERHOST_PATH, pointers.data());
+      return 127;
+    });
+    const int engine = ExitStatusOf([&] {
+      std::vector<char*> pointers = argv();
+      CefMainArgs args(static_cast<int>(words.size()), pointers.data());
+      return CefExecuteProcess(args, nullptr, nullptr);
+    });
+    EXPECT_EQ(renderhost, engine);
+  }
+  // Without a "type" the engine's entry declines with -1, which leaves the process as 255.
+  EXPECT_EQ(ExitStatusOf([] {
+              char program[] = "renderhost";
+              char* argv[] = {program, nullptr};
+              execv(RENDERHOST_PATH, argv);
+              return 127;
+            }),
+            255);
+}
+
+}  // namespace

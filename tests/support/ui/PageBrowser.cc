@@ -1,0 +1,144 @@
+#include "support/ui/PageBrowser.h"
+
+#include <atomic>
+#include <utility>
+
+#include "include/cef_client.h"
+#include "include/cef_v8.h"
+
+namespace uitest {
+
+namespace {
+
+std::atomic<int> g_nextIdentifier{1000};
+
+class PageFrame : public CefFrame {
+ public:
+  explicit PageFrame(CefRefPtr<PageBrowser> browser) : browser(std::move(browser)) {}
+
+  bool IsValid() override { return true; }
+  void Undo() override {}
+  void Redo() override {}
+  void Cut() override {}
+  void Copy() override {}
+  void Paste() override {}
+  void Delete() override {}
+  void SelectAll() override {}
+  void ViewSource() override {}
+  void GetSource(CefRefPtr<CefStringVisitor>) override {}
+  void GetText(CefRefPtr<CefStringVisitor>) override {}
+  void LoadRequest(CefRefPtr<CefRequest>) override {}
+  void LoadURL(const CefString& url) override { browser->SetUrl(url.ToString()); }
+  void LoadString(const CefString&, const CefString& url) override {
+    browser->SetUrl(url.ToString());
+  }
+  void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
+  bool IsMain() override { return true; }
+  bool IsFocused() override { return true; }
+  CefString GetName() override { return CefString(); }
+  int64 GetIdentifier() override { return 1; }
+  CefRefPtr<CefFrame> GetParent() override { return nullptr; }
+  CefString GetURL() override { return browser->Url(); }
+  CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
+  CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
+
+ private:
+  CefRefPtr<PageBrowser> browser;
+
+  IMPLEMENT_REFCOUNTING(PageFrame);
+};
+
+}  // namespace
+
+class PageBrowserHost : public CefBrowserHost {
+ public:
+  explicit PageBrowserHost(CefRefPtr<PageBrowser> browser) : browser(std::move(browser)) {}
+
+  CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
+  void CloseBrowser(bool) override {}
+  void SetFocus(bool) override {}
+  CefWindowHandle GetWindowHandle() override { return CefWindowHandle(); }
+  CefWindowHandle GetOpenerWindowHandle() override { return CefWindowHandle(); }
+  CefRefPtr<CefClient> GetClient() override { return nullptr; }
+  CefRefPtr<CefRequestContext> GetRequestContext() override { return nullptr; }
+  double GetZoomLevel() override { return 0; }
+  void SetZoomLevel(double) override {}
+  void RunFileDialog(FileDialogMode mode, const CefString& title,
+                     const CefString& default_file_path,
+                     const std::vector<CefString>& accept_filters, int selected_accept_filter,
+                     CefRefPtr<CefRunFileDialogCallback> callback) override {
+    DialogCall call;
+    call.mode = mode;
+    call.title = title.ToString();
+    call.defaultPath = default_file_path.ToString();
+    for (const CefString& filter : accept_filters) call.filters.push_back(filter.ToString());
+    call.selectedFilter = selected_accept_filter;
+    call.callback = callback;
+    std::lock_guard<std::mutex> lock(browser->mutex);
+    browser->dialogs.push_back(call);
+  }
+  void StartDownload(const CefString&) override {}
+  void Print() override {}
+  void Find(int identifier, const CefString& searchText, bool forward, bool matchCase,
+            bool findNext) override {
+    std::lock_guard<std::mutex> lock(browser->mutex);
+    browser->finds.push_back({identifier, searchText.ToString(), forward, matchCase, findNext});
+  }
+  void StopFinding(bool clearSelection) override {
+    std::lock_guard<std::mutex> lock(browser->mutex);
+    browser->stopFindings.push_back(clearSelection);
+  }
+  void WasHidden(bool) override {}
+  void NotifyMoveOrResizeStarted() override {}
+  void SendKeyEvent(const CefKeyEvent&) override {}
+
+ private:
+  CefRefPtr<PageBrowser> browser;
+
+  IMPLEMENT_REFCOUNTING(PageBrowserHost);
+};
+
+PageBrowser::PageBrowser(std::string url) : identifier(g_nextIdentifier++), url(std::move(url)) {}
+
+void PageBrowser::SetUrl(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex);
+  url = text;
+}
+
+std::string PageBrowser::Url() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return url;
+}
+
+std::vector<DialogCall> PageBrowser::Dialogs() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return dialogs;
+}
+
+bool PageBrowser::AnswerDialog(int selectedFilter, const std::vector<std::string>& paths) {
+  CefRefPtr<CefRunFileDialogCallback> callback;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (answered >= dialogs.size()) return false;
+    callback = dialogs[answered++].callback;
+  }
+  std::vector<CefString> chosen(paths.begin(), paths.end());
+  callback->OnFileDialogDismissed(selectedFilter, chosen);
+  return true;
+}
+
+std::vector<FindCall> PageBrowser::Finds() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return finds;
+}
+
+std::vector<bool> PageBrowser::StopFindings() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return stopFindings;
+}
+
+CefRefPtr<CefBrowserHost> PageBrowser::GetHost() { return new PageBrowserHost(this); }
+
+CefRefPtr<CefFrame> PageBrowser::GetMainFrame() { return new PageFrame(this); }
+
+}  // namespace uitest
