@@ -210,9 +210,9 @@ bool RunCalls(int rounds) {
   bool ok = session.Run([&](BridgeSession& s) {
     int page = s.Open("korvan://launcher/bench.html");
     CallDriver driver(s, page);
-    s.on_request = [&driver, page](int browser, CefRefPtr<CefProcessMessage> message) {
-      if (browser == page) driver.OnRequest(message);
-    };
+    s.OnRequest([&driver, page](CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
+      if (browser->GetIdentifier() == page) driver.OnRequest(message);
+    });
     if (!s.WaitForMark(page, "ready")) return;
     for (int i = 0; i < rounds; ++i) driver.Round(figures);
   });

@@ -1,11 +1,14 @@
-// Download throughput and memory of Downloadable::Download against a loopback
-// server:
+// Download throughput and memory of Downloadable::Download against curl, both from one
+// loopback server: nginx (sendfile, keep-alive) when it is installed, the tests' own server
+// otherwise; the first line printed says which.
 //   Sequential1KiBFiles   2,000 files of 1 KiB, one after another, digest
 //                         checked on the fly
-//   Sequential1KiBFilesAgainstCurl  the same, alternating with one curl
-//                         process fetching the URL list (connection reused);
-//                         medians and their ratio
-//   OneGiBFile            a 1 GiB body; reports the process's peak RSS
+//   Sequential1KiBFilesAgainstCurl  the same, in turn with one curl process
+//                         fetching the URL list (connection reused); medians,
+//                         spreads and their ratio (goal: at most 1.1)
+//   OneGiBFileAgainstCurl a 1 GiB body with its digest checked, in turn with
+//                         curl writing the same file (goal: at most 1.0) and
+//                         curl to /dev/null; reports the process's peak RSS
 // Run with --benchmark_filter to measure the peak RSS of one case alone.
 
 #include <sys/resource.h>
@@ -27,6 +30,8 @@
 #include "shared/io/SHA1.h"
 #include "include/test/cef_test_support.h"
 #include "support/http/TestHttpServer.h"
+#include "InTurn.h"
+#include "NginxServer.h"
 
 namespace {
 
@@ -35,6 +40,7 @@ namespace fs = boost::filesystem;
 constexpr int kSmallFiles = 2000;
 constexpr size_t kSmallFileSize = 1024;
 constexpr uint64_t kLargeFileSize = 1024ull * 1024 * 1024;
+constexpr uint64_t kLargePiece = 1 << 20;
 
 struct Fixture {
   Fixture() {
@@ -48,17 +54,40 @@ struct Fixture {
       names.push_back(name);
       digests.push_back(SHA1::from_string(contents));
     }
-    server = std::make_unique<test::TestHttpServer>(root / "served");
-    server->Start();
+    nginx = bench::NginxServer::Start(root / "served", root / "nginx");
+    if (!nginx) {
+      server = std::make_unique<test::TestHttpServer>(root / "served");
+      server->Start();
+    }
+    std::printf("server: %s\n", nginx ? "nginx (sendfile, keep-alive)" : "the tests' own server");
+    std::fflush(stdout);
   }
   ~Fixture() {
-    server->Stop();
+    nginx.reset();
+    if (server) server->Stop();
     fs::remove_all(root);
+  }
+
+  std::string Url(const std::string& path) const {
+    return nginx ? nginx->Url(path) : server->Url(path);
+  }
+
+  // The tests' server makes the large body up; nginx serves it from a file.
+  std::string LargeUrl() {
+    if (!nginx) return Url("/_test/bytes/" + std::to_string(kLargeFileSize));
+    const fs::path large = root / "served" / "large.bin";
+    if (!fs::exists(large)) {
+      std::ofstream out(large.string(), std::ios::binary);
+      for (uint64_t offset = 0; offset < kLargeFileSize; offset += kLargePiece)
+        out << test::TestHttpServer::PatternBytes(offset, kLargePiece);
+    }
+    return Url("/large.bin");
   }
 
   fs::path root;
   std::vector<std::string> names;
   std::vector<std::string> digests;
+  std::unique_ptr<bench::NginxServer> nginx;
   std::unique_ptr<test::TestHttpServer> server;
   cefengine::ScopedTestEngineThreads threads;
 };
@@ -80,8 +109,8 @@ bool DownloadOne(const std::string& url, const fs::path& target, const std::stri
 
 bool DownloadAll(Fixture& fixture) {
   for (int i = 0; i < kSmallFiles; ++i) {
-    if (!DownloadOne(fixture.server->Url("/" + fixture.names[i]),
-                     fixture.root / "out" / fixture.names[i], fixture.digests[i]))
+    if (!DownloadOne(fixture.Url("/" + fixture.names[i]), fixture.root / "out" / fixture.names[i],
+                     fixture.digests[i]))
       return false;
   }
   return true;
@@ -106,7 +135,7 @@ bool CurlFetchAll(Fixture& fixture) {
   if (!fs::exists(config)) {
     std::ofstream out(config.string());
     for (const auto& name : fixture.names) {
-      out << "url = \"" << fixture.server->Url("/" + name) << "\"\n"
+      out << "url = \"" << fixture.Url("/" + name) << "\"\n"
           << "output = \"" << (fixture.root / "curl-out" / name).string() << "\"\n";
     }
   }
@@ -115,64 +144,65 @@ bool CurlFetchAll(Fixture& fixture) {
   return std::system(command.c_str()) == 0;
 }
 
-double Seconds(const std::function<bool()>& work, bool& ok) {
-  const auto start = std::chrono::steady_clock::now();
-  ok = work() && ok;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+bool CurlFetch(const std::string& url, const std::string& output) {
+  const std::string command = "curl --silent --fail -o '" + output + "' '" + url + "'";
+  return std::system(command.c_str()) == 0;
 }
 
-// The two alternate, so that a changing load on the machine hits both alike.
 void Sequential1KiBFilesAgainstCurl(benchmark::State& state) {
   Fixture& fixture = Shared();
-  std::vector<double> ours;
-  std::vector<double> curl;
-  bool ok = true;
   for (auto _ : state) {
-    ours.push_back(Seconds([&] { return DownloadAll(fixture); }, ok));
-    curl.push_back(Seconds([&] { return CurlFetchAll(fixture); }, ok));
+    bench::InTurnResult result = bench::RunInTurn(
+        7, [&] { return DownloadAll(fixture); }, [&] { return CurlFetchAll(fixture); });
+    if (!result.ok) {
+      state.SkipWithError("a download failed");
+      return;
+    }
+    bench::Report(state, "small", "2,000 files of 1 KiB", result.ours, result.reference, "curl --config");
   }
-  if (!ok) {
-    state.SkipWithError("a download failed");
-    return;
-  }
-  std::sort(ours.begin(), ours.end());
-  std::sort(curl.begin(), curl.end());
-  const double oursMedian = ours[ours.size() / 2];
-  const double curlMedian = curl[curl.size() / 2];
-  state.counters["ours_ms"] = oursMedian * 1000;
-  state.counters["curl_ms"] = curlMedian * 1000;
-  state.counters["ratio"] = oursMedian / curlMedian;
 }
 
-void OneGiBFile(benchmark::State& state) {
+void OneGiBFileAgainstCurl(benchmark::State& state) {
   Fixture& fixture = Shared();
+  const std::string url = fixture.LargeUrl();
   SHA1 hasher;
-  for (uint64_t offset = 0; offset < kLargeFileSize; offset += 1 << 20)
-    hasher.update(test::TestHttpServer::PatternBytes(offset, 1 << 20));
+  for (uint64_t offset = 0; offset < kLargeFileSize; offset += kLargePiece)
+    hasher.update(test::TestHttpServer::PatternBytes(offset, kLargePiece));
   const std::string digest = hasher.final();
   const fs::path target = fixture.root / "out" / "large.bin";
+  const fs::path curl_target = fixture.root / "out" / "large-curl.bin";
   for (auto _ : state) {
-    if (!DownloadOne(fixture.server->Url("/_test/bytes/" + std::to_string(kLargeFileSize)),
-                     target, digest)) {
+    bench::InTurnResult result = bench::RunInTurn(
+        3,
+        [&] {
+          bool ok = DownloadOne(url, target, digest);
+          fs::remove(target);
+          return ok;
+        },
+        [&] {
+          bool ok = CurlFetch(url, curl_target.string());
+          fs::remove(curl_target);
+          return ok;
+        });
+    bench::InTurnResult null_sink = bench::RunInTurn(
+        3, [] { return true; }, [&] { return CurlFetch(url, "/dev/null"); });
+    if (!result.ok || !null_sink.ok) {
       state.SkipWithError("download failed or digest mismatch");
       return;
     }
-    state.PauseTiming();
-    fs::remove(target);
-    state.ResumeTiming();
+    bench::Report(state, "file", "1 GiB with digest", result.ours, result.reference, "curl to a file");
+    bench::Report(state, "null", "1 GiB with digest", result.ours, null_sink.reference,
+                  "curl to /dev/null");
   }
   rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  state.counters["MB_per_s"] = benchmark::Counter(
-      static_cast<double>(kLargeFileSize) / (1 << 20),
-      benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace
 
 BENCHMARK(Sequential1KiBFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(Sequential1KiBFilesAgainstCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
-BENCHMARK(OneGiBFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Sequential1KiBFilesAgainstCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(OneGiBFileAgainstCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -3,8 +3,9 @@
 // the "Game" cases run the Java test game printing 1,000,000 lines as fast as it can, through
 // the game process, and count what reaches the log listener. With argument 1 every entry is
 // also written to the engine log at INFO into a file, as in the launcher; with 0 the engine
-// log takes warnings only, which shows the launcher's own share. Goal: at least 200,000
+// log takes warnings only, which shows the launcher's own share. Goal: at least 300,000
 // lines/s.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -148,9 +149,16 @@ void BM_ParseXmlEvents(benchmark::State& state) { ParseOutput(state, true); }
 void BM_GamePlainLines(benchmark::State& state) { RunGame(state, false); }
 void BM_GameXmlEvents(benchmark::State& state) { RunGame(state, true); }
 
-// Argument 1: engine log at INFO; 0: warnings only.
+// Argument 1: engine log at INFO; 0: warnings only. Five runs each: median and spread.
 void Configure(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+  benchmark->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+      ->ReportAggregatesOnly(true)->UseRealTime()
+      ->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+      })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+      });
 }
 
 BENCHMARK(BM_ParsePlainLines)->Apply(Configure);

@@ -1,8 +1,15 @@
-// Preparing an instance whose 5,000 asset objects (200 MB in all) are on disk and correct,
-// next to sha1sum over the same files. Asset objects are checked by size, so preparation
-// should stay well below the cost of hashing them (goal: at most 0.6 x sha1sum).
+// Preparing an instance whose asset objects of 1 KiB (5,000 and 20,000 of them) are on disk
+// and correct, in turn with sha1sum over the same files. Asset objects are checked by size, so
+// preparation should stay well below the cost of hashing them (goal: at most 0.5 x sha1sum).
+// The memory one preparation keeps while it lasts is printed per file: it should not grow
+// with the number of files.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -15,13 +22,13 @@
 #include "shared/game/GameCallbacks.h"
 #include "shared/game/GameFile.h"
 #include "shared/io/SHA1.h"
+#include "InTurn.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr int kObjects = 5000;
-constexpr size_t kObjectSize = 200 * 1000 * 1000 / kObjects;
+constexpr size_t kObjectSize = 1024;
 
 void WriteFile(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
@@ -32,10 +39,10 @@ void WriteFile(const fs::path& path, const std::string& content) {
 // A work directory with the objects and their index, made once and removed at exit.
 class PreparedWork {
  public:
-  PreparedWork() {
+  explicit PreparedWork(int objects) : objects_(objects) {
     root_ = fs::temp_directory_path() / fs::unique_path("prepare-bench-%%%%-%%%%");
     std::string index = "{\"objects\": {";
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < objects_; ++i) {
       std::string content(kObjectSize, static_cast<char>('a' + i % 26));
       content.replace(0, 16, std::to_string(1000000000000000LL + i));
       std::string hash = SHA1::from_string(content);
@@ -58,46 +65,76 @@ class PreparedWork {
   const std::string& IndexDigest() const { return indexDigest_; }
 
  private:
+  int objects_;
   fs::path root_;
   std::string indexDigest_;
 };
 
-PreparedWork& Work() {
-  static PreparedWork work;
-  return work;
+PreparedWork& Work(int objects) {
+  static std::map<int, std::unique_ptr<PreparedWork>> works;
+  std::unique_ptr<PreparedWork>& work = works[objects];
+  if (!work) work = std::make_unique<PreparedWork>(objects);
+  return *work;
+}
+
+double ResidentBytes() {
+  long pages = 0;
+  long resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 CefRefPtr<CefDictionaryValue> Dict(const std::string& json) {
   return CefParseJSON(json, JSON_PARSER_RFC)->GetDictionary();
 }
 
-void BM_PrepareInstance(benchmark::State& state) {
-  PreparedWork& work = Work();
-  for (auto _ : state) {
-    auto callbacks = std::make_shared<GameCallbacks>(0, nullptr, false, "bench", CefValue::Create());
-    CefRefPtr<GameFile> jar = GameFile::Create(
-        "bench", Dict(R"({"size": 1, "sha1": "00", "url": "http://127.0.0.1:1/j.jar"})"));
-    auto index = AssetIndex::Create(
-        "bench", Dict(R"({"sha1": ")" + work.IndexDigest() + R"("})"));
-    ClientStarter starter(0, callbacks, "bench", jar, nullptr, {}, index, {}, "/usr/bin/java", {},
-                          {}, {}, "Main", work.Root(), work.Root() / "game");
-    starter.Prepare();
-    if (!starter.GetDownloadQueue().empty() && starter.GetDownloadQueue().size() != 1) {
-      state.SkipWithError("asset objects were not all accepted");
-    }
-  }
+// Prepares once; |kept| receives what the preparation holds in memory at its end.
+bool Prepare(PreparedWork& work, double* kept) {
+  malloc_trim(0);
+  const double before = ResidentBytes();
+  auto callbacks = std::make_shared<GameCallbacks>(0, nullptr, false, "bench", CefValue::Create());
+  CefRefPtr<GameFile> jar = GameFile::Create(
+      "bench", Dict(R"({"size": 1, "sha1": "00", "url": "http://127.0.0.1:1/j.jar"})"));
+  auto index = AssetIndex::Create("bench", Dict(R"({"sha1": ")" + work.IndexDigest() + R"("})"));
+  ClientStarter starter(0, callbacks, "bench", jar, nullptr, {}, index, {}, "/usr/bin/java", {},
+                        {}, {}, "Main", work.Root(), work.Root() / "game");
+  starter.Prepare();
+  if (kept) *kept = ResidentBytes() - before;
+  // Only the jar, which is not there, is left to download.
+  return starter.GetDownloadQueue().size() <= 1;
 }
-BENCHMARK(BM_PrepareInstance)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_Sha1sumSameFiles(benchmark::State& state) {
-  PreparedWork& work = Work();
-  std::string command = "find '" + (work.Assets() / "objects").string() +
-                        "' -type f -print0 | xargs -0 sha1sum > /dev/null";
+void BM_PrepareAgainstSha1sum(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  PreparedWork& work = Work(objects);
+  const std::string command = "find '" + (work.Assets() / "objects").string() +
+                              "' -type f -print0 | xargs -0 sha1sum > /dev/null";
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("sha1sum failed");
+    double kept = 0;
+    bool first = true;
+    bench::InTurnResult result = bench::RunInTurn(
+        5,
+        [&] {
+          bool ok = Prepare(work, first ? &kept : nullptr);
+          first = false;
+          return ok;
+        },
+        [&] { return std::system(command.c_str()) == 0; });
+    if (!result.ok) {
+      state.SkipWithError("asset objects were not all accepted, or sha1sum failed");
+      return;
+    }
+    bench::Report(state, "prepare", std::to_string(objects) + " asset objects of 1 KiB", result.ours,
+                  result.reference, "sha1sum");
+    std::printf("  memory kept by one preparation: %.0f bytes per file\n", kept / objects);
+    state.counters["kept_bytes_per_file"] = kept / objects;
   }
 }
-BENCHMARK(BM_Sha1sumSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PrepareAgainstSha1sum)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(1);
 
 }  // namespace
 

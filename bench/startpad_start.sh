@@ -85,7 +85,7 @@ def one_run(switches):
         renderer_kib = max(renderer_kib, peak_kib(child))
     try:
         ask(control, "quit")
-    except OSError:
+    except (OSError, ValueError):
         pass
     _, status, usage = os.wait4(process.pid, 0)
     shutil.rmtree(data, ignore_errors=True)

@@ -13,7 +13,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import time
@@ -22,10 +21,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_TIMEOUT_S = 300
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+# The store's address is part of the version description the page installs; keeping it from run
+# to run keeps the installed description current, so a second run changes nothing on disk.
+PREFERRED_PORT = 47813
 
 
 def make_certificate(tls_dir):
@@ -41,16 +39,23 @@ def make_certificate(tls_dir):
     return cert, key
 
 
-def wait_for_port(port, server, timeout_s=20):
-    deadline = time.monotonic() + timeout_s
+def start_server(content_dir, cert, key, stats_path, port_file):
+    """Starts the store before its content exists (it reads files per request): the content's
+    URLs need the port the server could take."""
+    if os.path.exists(port_file):
+        os.remove(port_file)
+    server = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py"), "--root", content_dir,
+                               "--port", str(PREFERRED_PORT), "--port-file", port_file,
+                               "--cert", cert, "--key", key, "--stats", stats_path])
+    deadline = time.monotonic() + 20
     while time.monotonic() < deadline:
         if server.poll() is not None:
             sys.exit("demo: the content server ended at once")
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=1):
-                return
-        except OSError:
-            time.sleep(0.1)
+        if os.path.exists(port_file):
+            with open(port_file) as f:
+                return server, int(f.read())
+        time.sleep(0.05)
+    server.kill()
     sys.exit("demo: the content server did not start")
 
 
@@ -63,10 +68,12 @@ def read_stats(path):
 
 
 class LogFollower:
-    """Prints the demo page's console lines from the launcher's log as they are written."""
+    """Prints the demo page's console lines from the launcher's log as they are written, and,
+    with a prefix, every line of a program's own output (the updater's console window)."""
 
-    def __init__(self, path):
+    def __init__(self, path, output_prefix=None):
         self.path = path
+        self.output_prefix = output_prefix
         self.offset = 0
         self.pending = ""
         self.lines = []
@@ -86,9 +93,13 @@ class LogFollower:
         complete, _, self.pending = text.rpartition("\n")
         for line in complete.split("\n") if complete else []:
             self.lines.append(line)
-            at = line.find("demo: ")
-            if at >= 0:
-                print(line[at:], flush=True)
+            if self.output_prefix is not None:
+                print(self.output_prefix + line, flush=True)
+                continue
+            # The launcher logs each console message itself; the engine's own copy is skipped.
+            at = line.find("] demo: ")
+            if at >= 0 and ":shared/ui/ClientHandler(" in line:
+                print(line[at + 2:], flush=True)
 
     def game_exit_code(self):
         for line in reversed(self.lines):
@@ -132,29 +143,27 @@ def main():
         os.makedirs(folder, exist_ok=True)
 
     cert, key = make_certificate(os.path.join(demo_dir, "tls"))
-    port = free_port()
-    base_url = "https://127.0.0.1:%d/" % port
-    generate = [sys.executable, os.path.join(HERE, "generate.py"), "--out", content_dir,
-                "--base-url", base_url, "--startpad", startpad, "--runtime-version", runtimes[0],
-                "--variant", "broken" if args.variant == "broken" else
-                ("crash" if args.variant == "crash" else "normal")]
-    if args.update:
-        generate += ["--update-archive", os.path.join(demo_dir, "update", "Tessarion.zip")]
-        subprocess.run([sys.executable, os.path.join(HERE, "make_update.py"), "--bundle", bundle,
-                        "--out", os.path.join(demo_dir, "update")], check=True)
-    subprocess.run(generate, check=True)
-    with open(os.path.join(content_dir, "profile.json")) as f:
-        profile = json.load(f)
-    profile["demo"]["variant"] = args.variant
-    with open(os.path.join(work_dir, "launcher_profiles.json"), "w") as f:
-        json.dump(profile, f)
-
     stats_path = os.path.join(demo_dir, "served.json")
-    server = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py"), "--root", content_dir,
-                               "--port", str(port), "--cert", cert, "--key", key,
-                               "--stats", stats_path])
+    os.makedirs(content_dir, exist_ok=True)
+    server, port = start_server(content_dir, cert, key, stats_path,
+                                os.path.join(demo_dir, "server.port"))
     try:
-        wait_for_port(port, server)
+        base_url = "https://127.0.0.1:%d/" % port
+        generate = [sys.executable, os.path.join(HERE, "generate.py"), "--out", content_dir,
+                    "--base-url", base_url, "--startpad", startpad, "--runtime-version", runtimes[0],
+                    "--variant", "broken" if args.variant == "broken" else
+                    ("crash" if args.variant == "crash" else "normal")]
+        if args.update:
+            generate += ["--update-archive", os.path.join(demo_dir, "update", "Tessarion.zip")]
+            subprocess.run([sys.executable, os.path.join(HERE, "make_update.py"), "--bundle", bundle,
+                            "--out", os.path.join(demo_dir, "update")], check=True)
+        subprocess.run(generate, check=True)
+        with open(os.path.join(content_dir, "profile.json")) as f:
+            profile = json.load(f)
+        profile["demo"]["variant"] = args.variant
+        with open(os.path.join(work_dir, "launcher_profiles.json"), "w") as f:
+            json.dump(profile, f)
+
         env = dict(os.environ)
         env.update({
             "TESSARION_MANIFEST_URL": base_url + "manifest.json",
@@ -168,12 +177,22 @@ def main():
             "XDG_DATA_HOME": data_dir,
         })
         print("demo: serving the game's files at %s; starting %s" % (base_url, startpad), flush=True)
-        follower = LogFollower(os.path.join(work_dir, "launcher_log.txt"))
-        with open(os.path.join(demo_dir, "startpad-output.txt"), "w") as output:
+        # The launcher replaces its log at start; the previous run's must not be read as this one's.
+        launcher_log = os.path.join(work_dir, "launcher_log.txt")
+        if os.path.exists(launcher_log):
+            os.remove(launcher_log)
+        follower = LogFollower(launcher_log)
+        output_path = os.path.join(demo_dir, "startpad-output.txt")
+        console = LogFollower(output_path, "demo: updater | ") if args.update else None
+        with open(output_path, "w") as output:
             launcher = subprocess.Popen([startpad, "--workDir", work_dir], env=env, stdout=output,
                                         stderr=subprocess.STDOUT, start_new_session=True)
-            status = watch(launcher, follower, stats_path, args.kill_after_files)
-        follower.poll()
+            status = watch(launcher, os.path.realpath(bundle), data_dir, [f for f in (follower, console) if f],
+                           stats_path,
+                           args.kill_after_files)
+        for f in (follower, console):
+            if f:
+                f.poll()
     finally:
         server.terminate()
         server.wait()
@@ -185,22 +204,62 @@ def main():
     sys.exit(0 if ended_as_expected(args, status, code, follower) else 1)
 
 
-def watch(launcher, follower, stats_path, kill_after_files):
+def bundle_processes(bundle, data_dir):
+    """This run's processes of the bundle: the startpad, the updater it hands over to (in a
+    session of its own), the relaunched startpad and the renderers. Other runs of the same bundle
+    are told apart by their own data folder."""
+    found = []
+    marker = ("XDG_DATA_HOME=" + data_dir).encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            executable = os.readlink("/proc/%s/exe" % entry)
+        except OSError:
+            continue
+        if not executable.startswith(bundle + "/"):
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if marker in environment:
+            found.append(int(entry))
+    return found
+
+
+def kill_all(bundle, data_dir):
+    for pid in bundle_processes(bundle, data_dir):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def watch(launcher, bundle, data_dir, followers, stats_path, kill_after_files):
+    """Waits until the startpad and everything it started from the bundle has ended."""
     deadline = time.monotonic() + RUN_TIMEOUT_S
-    while launcher.poll() is None:
-        follower.poll()
+    status = None
+    while True:
+        for follower in followers:
+            follower.poll()
+        if status is None and launcher.poll() is not None:
+            status = launcher.returncode
+        running = bundle_processes(bundle, data_dir)
+        if status is not None and not running:
+            return status
         if kill_after_files and read_stats(stats_path)["files"] >= kill_after_files:
-            os.killpg(launcher.pid, signal.SIGKILL)
+            kill_all(bundle, data_dir)
             launcher.wait()
             print("demo: launcher killed with SIGKILL", flush=True)
             return "killed"
         if time.monotonic() > deadline:
-            os.killpg(launcher.pid, signal.SIGKILL)
+            kill_all(bundle, data_dir)
             launcher.wait()
             print("demo: the launcher did not quit within %d s" % RUN_TIMEOUT_S, flush=True)
             return "timeout"
         time.sleep(0.1)
-    return launcher.returncode
 
 
 def ended_as_expected(args, status, code, follower):

@@ -67,18 +67,26 @@ def handler_for(root, counter):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", required=True)
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--port", type=int, required=True,
+                        help="the port to take when it is free; otherwise any free one")
+    parser.add_argument("--port-file", required=True, help="where the port taken is written")
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--stats", required=True)
     args = parser.parse_args()
 
     counter = Counter(args.stats)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port),
-                                             handler_for(os.path.abspath(args.root), counter))
+    handler = handler_for(os.path.abspath(args.root), counter)
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    except OSError:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
+    with open(args.port_file + ".tmp", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.replace(args.port_file + ".tmp", args.port_file)
     server.serve_forever()
 
 

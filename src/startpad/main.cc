@@ -13,6 +13,7 @@
 #include "startpad/configuration/Settings.h"
 #include "startpad/files/File.h"
 #include "startpad/files/LogFile.h"
+#include "startpad/java/LoadJava.h"
 #include "startpad/platform/PlatformOSX.h"
 
 namespace {
@@ -22,6 +23,11 @@ constexpr int kFailureExitCode = 1;
 
 int startLauncher(Platform* platform, LogFile& log, Settings& settings, int argc, char** argv) {
   const File javaHome = getJavaHome(platform, settings);
+  // Platforms that start the launcher jar run it inside this process instead.
+  if (platform->shouldUseJar(settings)) {
+    loadJava(File(javaHome, kJavaVirtualMachineLibrary), javaHome, log, settings);
+    return 0;
+  }
   const File javaExecutable(javaHome, platform->getJavaExecutablePath());
   SetBootstrapVersionInfo(BuildConfig.versionName, BuildConfig.commitId, BuildConfig.buildTime);
   const int result = RunLauncher(settings.workDir.getAbsolutePath(),

@@ -81,6 +81,8 @@ typedef enum {
   // The body is read but OnDownloadData is never called.
   UR_FLAG_NO_DOWNLOAD_DATA = 1 << 6,
   UR_FLAG_NO_RETRY_ON_5XX = 1 << 7,
+  // A redirect is not followed: its 3xx response completes the request.
+  UR_FLAG_STOP_ON_REDIRECT = 1 << 8,
 } cef_urlrequest_flags_t;
 
 // What a request is loading, as the loader classifies it.

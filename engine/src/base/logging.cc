@@ -27,10 +27,26 @@
 
 namespace {
 
+// The file lines go to. Writers hold it by shared pointer and write without the state's lock,
+// so a line being written keeps its descriptor open while InitLogging moves to another file.
+class LogFile {
+ public:
+  LogFile(int fd, bool own) : fd_(fd), own_(own) {}
+  ~LogFile() {
+    if (own_) ::close(fd_);
+  }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  const int fd_;
+  const bool own_;
+};
+
 struct LogState {
   std::mutex mu;
-  int fd = STDERR_FILENO;
-  bool own_fd = false;
+  std::shared_ptr<const LogFile> file = std::make_shared<LogFile>(STDERR_FILENO, false);
   std::string path;
   cef_log_severity_t min_severity = LOGSEVERITY_DEFAULT;
   std::function<void(cef_log_severity_t, const std::string&)> capture;
@@ -200,10 +216,9 @@ bool InitLogging(const std::string& file_path, cef_log_severity_t min_severity) 
     }
   }
   LogState& state = State();
+  auto file = std::make_shared<const LogFile>(fd, fd != STDERR_FILENO);
   std::lock_guard<std::mutex> lock(state.mu);
-  if (state.own_fd) ::close(state.fd);
-  state.fd = fd;
-  state.own_fd = fd != STDERR_FILENO;
+  state.file = std::move(file);
   state.path = ok ? file_path : std::string();
   state.min_severity = min_severity;
   g_min_level.store(MinLevelFor(min_severity));
@@ -418,16 +433,23 @@ LogMessage::~LogMessage() {
   const size_t length = out.size();
   out.Append('\n');
   LogState& state = State();
+  std::shared_ptr<const LogFile> file;
   {
     std::lock_guard<std::mutex> lock(state.mu);
     const bool pass = severity_ >= MinLevelFor(state.min_severity) &&
                       state.min_severity != LOGSEVERITY_DISABLE;
     if (pass) {
+      // Tests rely on no capture running once they have removed theirs.
       if (state.capture) state.capture(CefSeverityFor(severity_), std::string(out.data(), length));
-      WriteAll(state.fd, out.data(), length + 1);
-      if (severity_ >= LOG_FATAL && state.fd != STDERR_FILENO)
-        WriteAll(STDERR_FILENO, out.data(), length + 1);
+      file = state.file;
     }
+  }
+  // One append per line, so that lines of several threads never mix, and no lock held while
+  // the line is written.
+  if (file) {
+    WriteAll(file->fd(), out.data(), length + 1);
+    if (severity_ >= LOG_FATAL && file->fd() != STDERR_FILENO)
+      WriteAll(STDERR_FILENO, out.data(), length + 1);
   }
   if (severity_ >= LOG_FATAL) {
     std::abort();

@@ -591,6 +591,8 @@ void BrowserHostImpl::Fetch(int fetch_id, const std::string& url, const std::str
     frame->SetString(4, result.status_text);
     frame->SetString(5, result.mime_type);
     frame->SetBinary(6, CefBinaryValue::Create(result.body.data(), result.body.size()));
+    // After redirects: the page's origin rules apply to where the answer came from.
+    frame->SetString(7, result.url);
     renderer->Send(frame);
   };
   // The loader tells its own end to the browser, which then lets it go; the lock keeps that

@@ -23,6 +23,7 @@ struct PageFetchResult {
   std::string status_text;
   std::string mime_type;
   std::string body;
+  std::string url;  // where the answer came from, after redirects; empty when unknown
 };
 
 enum class PageNavigationKind { kLink, kBackForward, kReload, kFormSubmitted, kOther };

@@ -228,6 +228,7 @@ void RendererClient::DeliverFetchResult(CefRefPtr<CefListValue> frame) {
   result.status_text = frame->GetString(4).ToString();
   result.mime_type = frame->GetString(5).ToString();
   result.body = BinaryText(frame->GetBinary(6));
+  result.url = frame->GetString(7).ToString();
   if (done) done(result);
 }
 

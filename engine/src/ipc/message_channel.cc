@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "include/base/cef_logging.h"
 #include "src/ipc/value_codec.h"
@@ -56,19 +57,54 @@ void MessageChannel::Start(FrameHandler on_frame, ClosedHandler on_closed) {
 }
 
 bool MessageChannel::Send(CefRefPtr<CefListValue> frame) {
-  std::string bytes = EncodeListValue(frame);
+  std::string payload = EncodeListValue(frame);
   // The peer would take a larger frame for a broken one and close the channel: refusing it
   // here keeps the channel, and the renderer behind it, for the messages that follow.
-  if (bytes.size() > MaxFrameSize()) {
-    LOG(ERROR) << FrameLabel(frame) << " of " << bytes.size()
+  if (payload.size() > MaxFrameSize()) {
+    LOG(ERROR) << FrameLabel(frame) << " of " << payload.size()
                << " bytes not sent: a message may take at most " << MaxFrameSize() << " bytes";
     return false;
   }
-  std::lock_guard<std::mutex> guard(lock_);
+  std::string bytes = Framed(payload);
+  std::unique_lock<std::mutex> guard(lock_);
   if (closing_) return false;
-  queue_.push_back(std::move(bytes));
+  if (writing_ || !queue_.empty()) {
+    queue_.push_back(std::move(bytes));
+    changed_.notify_all();
+    return true;
+  }
+  // Nothing is ahead of this frame: the sending thread writes what the socket takes at once,
+  // which spares the writer thread's wake-up, and leaves only the rest to it.
+  writing_ = true;
+  guard.unlock();
+  const size_t written = WriteWithoutBlocking(bytes);
+  guard.lock();
+  writing_ = false;
+  if (written < bytes.size() && !(closing_ && !flush_before_close_))
+    queue_.push_front(bytes.substr(written));
   changed_.notify_all();
   return true;
+}
+
+std::string MessageChannel::Framed(const std::string& payload) {
+  const uint32_t size = static_cast<uint32_t>(payload.size());
+  std::string frame;
+  frame.reserve(4 + payload.size());
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>(size >> (8 * i)));
+  frame += payload;
+  return frame;
+}
+
+size_t MessageChannel::WriteWithoutBlocking(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    // A full socket or a failure: the writer thread carries on, and finds a failure itself.
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
 }
 
 void MessageChannel::CloseAfterFlush() {
@@ -104,11 +140,12 @@ void MessageChannel::MarkThreadDone() {
 bool MessageChannel::ReadExactly(void* buffer, size_t size) {
   char* out = static_cast<char*>(buffer);
   while (size > 0) {
-    ssize_t n = recv(fd_, out, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (read_begin_ == read_end_ && !FillReadBuffer()) return false;
+    const size_t n = std::min(size, read_end_ - read_begin_);
+    std::memcpy(out, read_buffer_.get() + read_begin_, n);
+    read_begin_ += n;
     out += n;
-    size -= static_cast<size_t>(n);
+    size -= n;
   }
   return true;
 }
@@ -121,6 +158,18 @@ bool MessageChannel::ReadPayload(size_t size, std::string& payload) {
     if (!ReadExactly(payload.data() + have, portion)) return false;
   }
   return true;
+}
+
+bool MessageChannel::FillReadBuffer() {
+  if (!read_buffer_) read_buffer_.reset(new char[kReadBufferSize]);
+  read_begin_ = read_end_ = 0;
+  for (;;) {
+    ssize_t n = recv(fd_, read_buffer_.get(), kReadBufferSize, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    read_end_ = static_cast<size_t>(n);
+    return true;
+  }
 }
 
 bool MessageChannel::WriteAll(const std::string& bytes) {
@@ -164,22 +213,22 @@ void MessageChannel::ReadLoop(FrameHandler on_frame, ClosedHandler on_closed) {
 }
 
 void MessageChannel::WriteLoop() {
+  std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
-    std::string bytes;
-    {
-      std::unique_lock<std::mutex> guard(lock_);
-      changed_.wait(guard, [this] { return !queue_.empty() || closing_; });
-      if (queue_.empty() || (closing_ && !flush_before_close_)) break;
-      bytes = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    uint32_t size = static_cast<uint32_t>(bytes.size());
-    std::string frame;
-    frame.reserve(4 + bytes.size());
-    for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>(size >> (8 * i)));
-    frame += bytes;
-    if (!WriteAll(frame)) break;
+    // A sender writing its frame goes first; whatever it leaves is at the front of the queue.
+    changed_.wait(guard, [this] { return !writing_ && (!queue_.empty() || closing_); });
+    if (queue_.empty() || (closing_ && !flush_before_close_)) break;
+    std::string bytes = std::move(queue_.front());
+    queue_.pop_front();
+    writing_ = true;
+    guard.unlock();
+    const bool written = WriteAll(bytes);
+    guard.lock();
+    writing_ = false;
+    changed_.notify_all();
+    if (!written) break;
   }
+  guard.unlock();
   shutdown(fd_, SHUT_WR);
   MarkThreadDone();
 }

@@ -1,5 +1,6 @@
 // One end of the socket between the browser process and a renderer: frames of encoded value
-// lists, written by a thread of its own so that senders never block.
+// lists. A sender writes its frame itself when nothing is queued and the socket takes it; the
+// rest goes to a writer thread of the channel's own, so that senders never block.
 #ifndef CEF_SRC_IPC_MESSAGE_CHANNEL_H_
 #define CEF_SRC_IPC_MESSAGE_CHANNEL_H_
 
@@ -54,18 +55,31 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
 
   void ReadLoop(FrameHandler on_frame, ClosedHandler on_closed);
   void WriteLoop();
+  // Reader thread. Frames are taken from a buffer that each receive fills as far as the
+  // socket has bytes, so that a burst of small frames costs one system call, not two a frame.
   bool ReadExactly(void* buffer, size_t size);
+  bool FillReadBuffer();
   // Reads a frame's |size| bytes into |payload|, growing it as they arrive.
   bool ReadPayload(size_t size, std::string& payload);
   bool WriteAll(const std::string& bytes);
+  // The bytes written before the socket was full or failed.
+  size_t WriteWithoutBlocking(const std::string& bytes);
+  static std::string Framed(const std::string& payload);
   void MarkThreadDone();
 
+  static constexpr size_t kReadBufferSize = 64 * 1024;
+
   const int fd_;
+  std::unique_ptr<char[]> read_buffer_;
+  size_t read_begin_ = 0;
+  size_t read_end_ = 0;
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<std::string> queue_;
   bool closing_ = false;
   bool flush_before_close_ = false;
+  // A thread is writing a frame; the others wait their turn in the queue.
+  bool writing_ = false;
   int running_threads_ = 0;
 };
 

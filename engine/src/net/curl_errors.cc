@@ -47,7 +47,11 @@ cef_errorcode_t ErrorFromCurl(const CurlFailure& failure) {
     case CURLE_OK:
       return ERR_NONE;
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return failure.redirected ? ERR_UNSAFE_REDIRECT : ERR_UNKNOWN_URL_SCHEME;
+      // The scheme of the URL itself is checked before libcurl sees it: here either a
+      // redirect named a refused scheme, or the server's reply was not HTTP at all.
+      if (failure.redirected && failure.text.find("HTTP/0.9") == std::string::npos)
+        return ERR_UNSAFE_REDIRECT;
+      return ERR_INVALID_RESPONSE;
     case CURLE_URL_MALFORMAT:
       return ERR_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_PROXY:

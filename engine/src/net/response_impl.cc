@@ -79,6 +79,17 @@ void ResponseImpl::SetReadOnly() {
   read_only_ = true;
 }
 
+std::string ResponseImpl::GetRedirectUrl() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return redirect_url_;
+}
+
+void ResponseImpl::SetRedirectUrl(const std::string& url) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!read_only_)
+    redirect_url_ = url;
+}
+
 }  // namespace cefengine
 
 CefRefPtr<CefResponse> CefResponse::Create() {

@@ -4,6 +4,7 @@
 #define CEF_ENGINE_SRC_NET_RESPONSE_IMPL_H_
 
 #include <mutex>
+#include <string>
 
 #include "include/cef_response.h"
 
@@ -25,6 +26,9 @@ class ResponseImpl : public CefResponse {
   void SetHeaderMap(const HeaderMap& headerMap) override;
 
   void SetReadOnly();
+  // Where a redirect that was not followed leads (absolute), else empty.
+  std::string GetRedirectUrl();
+  void SetRedirectUrl(const std::string& url);
 
  private:
   std::mutex lock_;
@@ -34,6 +38,7 @@ class ResponseImpl : public CefResponse {
   CefString status_text_;
   CefString mime_type_;
   HeaderMap headers_;
+  std::string redirect_url_;
 
   IMPLEMENT_REFCOUNTING(ResponseImpl);
 };

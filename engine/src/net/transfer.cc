@@ -59,6 +59,7 @@ void Transfer::Run(CURL* easy, CURLSH* share) {
   }
 
   curl_easy_reset(easy);
+  easy_ = easy;
   if (!Configure(easy, share, headers)) {
     curl_slist_free_all(headers);
     Complete(UR_FAILED, ERR_FAILED);
@@ -136,7 +137,7 @@ bool Transfer::Configure(CURL* easy, CURLSH* share, curl_slist* headers) {
   curl_easy_setopt(easy, CURLOPT_SHARE, share);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text_);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request_.follow_redirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -279,6 +280,12 @@ bool Transfer::SendResponseOnce() {
   if (response_sent_)
     return true;
   response_sent_ = true;
+  if (!request_.follow_redirects && response_.status >= 300 && response_.status < 400 && easy_) {
+    // libcurl resolves the Location against the URL it fetched.
+    char* target = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target)
+      response_.redirect_url = target;
+  }
   if (!delegate_->OnTransferResponse(response_)) {
     receiver_gone_ = true;
     return false;

@@ -26,6 +26,8 @@ struct TransferRequest {
   std::string body;
   // "Name: value" lines.
   std::vector<std::string> headers;
+  // False when a redirect's 3xx response is the answer (its target in redirect_url).
+  bool follow_redirects = true;
   NetworkTimeouts timeouts;
   std::string user_agent;
   // An extra certificate authority; the system's (the default folder) stay trusted.
@@ -40,6 +42,8 @@ struct TransferResponse {
   // -1 when the response announced no length.
   int64_t content_length = -1;
   bool chunked = false;
+  // The absolute URL a 3xx response of a transfer that does not follow redirects names.
+  std::string redirect_url;
 };
 
 // Receives a transfer's events on the worker thread. Each returns false when
@@ -85,6 +89,7 @@ class Transfer {
   std::shared_ptr<TransferControl> control_;
   CefRefPtr<TransferDelegate> delegate_;
 
+  CURL* easy_ = nullptr;
   TransferResponse response_;
   bool response_sent_ = false;
   int64_t received_ = 0;

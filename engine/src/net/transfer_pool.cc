@@ -8,7 +8,6 @@ namespace cefengine {
 namespace {
 
 constexpr auto kIdleWorkerLifetime = std::chrono::seconds(30);
-constexpr auto kWatchForWork = std::chrono::microseconds(200);
 
 }  // namespace
 
@@ -35,7 +34,6 @@ void TransferPool::Start(std::unique_ptr<Transfer> transfer) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     queue_.push_back(std::move(transfer));
-    queued_ = queue_.size();
     need_worker = queue_.size() > idle_;
   }
   if (need_worker)
@@ -45,18 +43,10 @@ void TransferPool::Start(std::unique_ptr<Transfer> transfer) {
 }
 
 void TransferPool::WorkerLoop() {
-  CURL* easy = curl_easy_init();
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
     if (queue_.empty()) {
       ++idle_;
-      guard.unlock();
-      bool soon = WorkArrivesSoon();
-      guard.lock();
-      if (soon && !queue_.empty()) {
-        --idle_;
-        continue;
-      }
       bool woken = work_.wait_for(guard, kIdleWorkerLifetime, [&] { return !queue_.empty(); });
       --idle_;
       if (!woken)
@@ -64,27 +54,16 @@ void TransferPool::WorkerLoop() {
     }
     std::unique_ptr<Transfer> transfer = std::move(queue_.front());
     queue_.pop_front();
-    queued_ = queue_.size();
     guard.unlock();
-    // A worker that could not get a handle tries again for each transfer; the transfer fails
-    // when there still is none.
-    if (!easy) easy = curl_easy_init();
+    // A handle of its own for each transfer: a handle keeps the system error of its last
+    // failure, which would be read as this transfer's. Connections live in the share.
+    CURL* easy = curl_easy_init();
+    // A null handle fails the transfer in Run.
     transfer->Run(easy, share_);
+    if (easy) curl_easy_cleanup(easy);
     transfer.reset();
     guard.lock();
   }
-  guard.unlock();
-  if (easy) curl_easy_cleanup(easy);
-}
-
-bool TransferPool::WorkArrivesSoon() {
-  const auto until = std::chrono::steady_clock::now() + kWatchForWork;
-  while (std::chrono::steady_clock::now() < until) {
-    if (queued_.load(std::memory_order_relaxed) > 0)
-      return true;
-    std::this_thread::yield();
-  }
-  return false;
 }
 
 void TransferPool::LockShare(CURL*, curl_lock_data data, curl_lock_access, void* self) {

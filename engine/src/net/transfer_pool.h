@@ -9,7 +9,6 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -31,10 +30,6 @@ class TransferPool {
  private:
   TransferPool();
   void WorkerLoop();
-  // Briefly watches for new work before a worker sleeps: one request often
-  // follows another at once, and waking a sleeping thread costs more than the
-  // transfer of a small file.
-  bool WorkArrivesSoon();
   static void LockShare(CURL*, curl_lock_data data, curl_lock_access, void* self);
   static void UnlockShare(CURL*, curl_lock_data data, void* self);
 
@@ -42,7 +37,6 @@ class TransferPool {
   std::condition_variable work_;
   std::deque<std::unique_ptr<Transfer>> queue_;
   size_t idle_ = 0;
-  std::atomic<size_t> queued_{0};
 
   CURLSH* share_ = nullptr;
   std::mutex share_locks_[CURL_LOCK_DATA_LAST];

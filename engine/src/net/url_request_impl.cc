@@ -35,6 +35,7 @@ CefRefPtr<CefResponse> MakeResponse(const TransferResponse& transfer) {
   for (const auto& header : transfer.headers)
     headers.emplace(header.first, header.second);
   response->SetHeaderMap(headers);
+  response->SetRedirectUrl(transfer.redirect_url);
   response->SetReadOnly();
   return response.get();
 }
@@ -79,6 +80,7 @@ TransferRequest URLRequestImpl::Describe() {
     if (auto* impl = dynamic_cast<PostDataImpl*>(post_data.get()))
       description.body = impl->Flatten();
   }
+  description.follow_redirects = (request_->GetFlags() & UR_FLAG_STOP_ON_REDIRECT) == 0;
   description.timeouts = GetNetworkTimeouts();
   description.ca_file = GetNetworkCaFile();
   if (!has_user_agent)

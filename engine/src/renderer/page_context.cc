@@ -228,6 +228,20 @@ void PageContext::OnSetUrl(const std::string& url) {
   navigator_->SameDocumentUrlChanged(url);
 }
 
+void PageContext::RefuseRead(int request_id, const std::string& url) {
+  OnConsole("error",
+            "XMLHttpRequest cannot load " + url + ". Origin " + DisplayedOrigin(url_) +
+                " is not allowed to read it.",
+            url_, 0);
+  std::weak_ptr<PageContext> weak = weak_from_this();
+  PageFetchResult refused;
+  refused.error_code = -10;  // access denied
+  // Failures arrive later as answers do, never inside send().
+  CefPostTask(TID_RENDERER, [weak, request_id, refused] {
+    if (auto page = weak.lock()) page->FetchDone(request_id, refused);
+  });
+}
+
 bool PageContext::MayRead(const std::string& target_url) const {
   std::string source_origin = UrlOrigin(url_);
   if (!source_origin.empty() && source_origin == UrlOrigin(target_url)) return true;
@@ -237,20 +251,18 @@ bool PageContext::MayRead(const std::string& target_url) const {
 void PageContext::OnFetch(int request_id, const std::string& url) {
   std::weak_ptr<PageContext> weak = weak_from_this();
   if (!MayRead(url)) {
-    OnConsole("error",
-              "XMLHttpRequest cannot load " + url + ". Origin " + DisplayedOrigin(url_) +
-                  " is not allowed to read it.",
-              url_, 0);
-    PageFetchResult refused;
-    refused.error_code = -10;  // access denied
-    // Failures arrive later as answers do, never inside send().
-    CefPostTask(TID_RENDERER, [weak, request_id, refused] {
-      if (auto page = weak.lock()) page->FetchDone(request_id, refused);
-    });
+    RefuseRead(request_id, url);
     return;
   }
   host_->Fetch(browser_id(), url, url_, [weak, request_id](const PageFetchResult& result) {
-    if (auto page = weak.lock()) page->FetchDone(request_id, result);
+    auto page = weak.lock();
+    if (!page) return;
+    // A redirect may have led where the page may not read.
+    if (result.error_code == 0 && !result.url.empty() && !page->MayRead(result.url)) {
+      page->RefuseRead(request_id, result.url);
+      return;
+    }
+    page->FetchDone(request_id, result);
   });
 }
 

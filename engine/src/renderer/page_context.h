@@ -78,6 +78,8 @@ class PageContext : public std::enable_shared_from_this<PageContext> {
   void ReportException(JSValueRef exception);
   void FetchDone(int request_id, const PageFetchResult& result);
   bool MayRead(const std::string& target_url) const;
+  // Answers the request as refused by the origin rules, later, as answers come.
+  void RefuseRead(int request_id, const std::string& url);
 
   PageHost* host_;
   Navigator* navigator_;

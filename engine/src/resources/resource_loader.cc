@@ -6,6 +6,7 @@
 #include "include/cef_request_handler.h"
 #include "include/wrapper/cef_helpers.h"
 #include "src/net/request_impl.h"
+#include "src/net/response_impl.h"
 #include "src/resources/scheme_handler_registry.h"
 #include "src/resources/url_parts.h"
 
@@ -209,7 +210,9 @@ void ResourceLoader::AskResourceHandler() {
   request_->GetHeaderMap(headers);
   network_request->Set(request_->GetURL(), request_->GetMethod(), request_->GetPostData(),
                        headers);
-  network_request->SetFlags(request_->GetFlags());
+  // Each redirect goes through the loading path again, so that its target is checked and, for
+  // a main frame, committed as the document's URL.
+  network_request->SetFlags(request_->GetFlags() | UR_FLAG_STOP_ON_REDIRECT);
   url_request_ =
       CefURLRequest::Create(network_request, new NetworkLoadClient(this), params_.request_context);
   if (!url_request_) Fail(ERR_FAILED);
@@ -226,6 +229,17 @@ void ResourceLoader::OnNetworkComplete(CefRefPtr<CefURLRequest> request, const s
     return;
   }
   CefRefPtr<CefResponse> response = request->GetResponse();
+  if (auto* network_response = dynamic_cast<ResponseImpl*>(response.get())) {
+    const std::string target = network_response->GetRedirectUrl();
+    if (!target.empty()) {
+      if (!IsNetworkScheme(SplitUrl(target).scheme)) {
+        Fail(ERR_UNSAFE_REDIRECT);
+        return;
+      }
+      Redirect(target);
+      return;
+    }
+  }
   if (response) {
     result_.http_status = response->GetStatus();
     result_.status_text = response->GetStatusText().ToString();
@@ -293,6 +307,39 @@ void ResourceLoader::Redirect(const std::string& url) {
     Fail(ERR_TOO_MANY_REDIRECTS);
     return;
   }
+  CefRefPtr<CefRequestHandler> handler =
+      params_.client ? params_.client->GetRequestHandler() : nullptr;
+  if (params_.resource_type != RT_MAIN_FRAME || !handler) {
+    FollowRedirect(url);
+    return;
+  }
+  // A main frame's redirect is a navigation the request handler may refuse, on the UI thread
+  // as every navigation. Answers of the step left behind no longer count.
+  const int step = ++step_;
+  CefRefPtr<ResourceLoader> self = this;
+  CefRefPtr<CefRequest> request = MakeRequest(params_, url);
+  const bool posted = CefPostTask(TID_UI, std::function<void()>([self, handler, request, url,
+                                                                  step] {
+    const bool refused =
+        handler->OnBeforeBrowse(self->params_.browser, self->params_.frame, request, true);
+    CefPostTask(TID_IO, std::function<void()>([self, url, step, refused] {
+                  self->AfterRedirectChecked(step, url, !refused);
+                }));
+  }));
+  if (!posted) Fail(ERR_ABORTED);
+}
+
+void ResourceLoader::AfterRedirectChecked(int step, const std::string& url, bool allow) {
+  CEF_REQUIRE_IO_THREAD();
+  if (finished_ || step != step_) return;
+  if (!allow) {
+    Fail(ERR_ABORTED);
+    return;
+  }
+  FollowRedirect(url);
+}
+
+void ResourceLoader::FollowRedirect(const std::string& url) {
   result_ = LoadResult();
   result_.url = url;
   Begin();

@@ -56,11 +56,14 @@ class ResourceLoader : public virtual CefBase {
   void AfterProcessRequest(int step, bool proceed);
   void ReadBody(int step);
   void OnNetworkComplete(CefRefPtr<CefURLRequest> request, const std::string& body);
+  void AfterRedirectChecked(int step, const std::string& url, bool allow);
 
  private:
   void AskResourceHandler();
   void UseHandler(CefRefPtr<CefResourceHandler> handler);
+  // Goes on at |url|; a main frame's request handler is asked first (OnBeforeBrowse).
   void Redirect(const std::string& url);
+  void FollowRedirect(const std::string& url);
   void Fail(int error_code);
   void Finish();
   void CancelOnIOThread();

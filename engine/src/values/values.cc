@@ -1,6 +1,7 @@
 // Engine values. Containers hold slots; a dictionary, list or binary inside a slot is held
 // through a shared pointer, so a value taken out of a container shares its data with the
-// container and keeps that data alive on its own. Set* stores deep copies. Every operation
+// container and keeps that data alive on its own. Set* stores a deep copy, unless nobody but the
+// container could see the value any more: then its data moves in as it is. Every operation
 // takes one process-wide lock, so values may be used from several threads.
 #include <atomic>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "include/cef_values.h"
@@ -206,9 +208,10 @@ class CefListValueImpl;
 class CefValueImpl;
 
 // Deep copies of the argument of a Set* call (null gives a null slot).
+// |into| is the data of the container that receives the value.
 Slot SlotFromBinary(CefRefPtr<CefBinaryValue> value);
-Slot SlotFromDictionary(CefRefPtr<CefDictionaryValue> value);
-Slot SlotFromList(CefRefPtr<CefListValue> value);
+Slot SlotFromDictionary(CefRefPtr<CefDictionaryValue> value, const void* into, bool into_owned);
+Slot SlotFromList(CefRefPtr<CefListValue> value, const void* into, bool into_owned);
 Slot SlotFromValue(CefRefPtr<CefValue> value);
 
 CefRefPtr<CefBinaryValue> WrapBinary(const Slot* s);
@@ -376,12 +379,12 @@ class CefDictionaryValueImpl : public CefDictionaryValue {
   bool SetDictionary(const CefString& key, CefRefPtr<CefDictionaryValue> value) override {
     VALUES_LOCK;
     if (read_only_) return false;
-    return Store(key, SlotFromDictionary(value));
+    return Store(key, SlotFromDictionary(std::move(value), data_.get(), data_->owned));
   }
   bool SetList(const CefString& key, CefRefPtr<CefListValue> value) override {
     VALUES_LOCK;
     if (read_only_) return false;
-    return Store(key, SlotFromList(value));
+    return Store(key, SlotFromList(std::move(value), data_.get(), data_->owned));
   }
 
  private:
@@ -509,12 +512,12 @@ class CefListValueImpl : public CefListValue {
   bool SetDictionary(size_t index, CefRefPtr<CefDictionaryValue> value) override {
     VALUES_LOCK;
     if (read_only_) return false;
-    return Store(index, SlotFromDictionary(value));
+    return Store(index, SlotFromDictionary(std::move(value), data_.get(), data_->owned));
   }
   bool SetList(size_t index, CefRefPtr<CefListValue> value) override {
     VALUES_LOCK;
     if (read_only_) return false;
-    return Store(index, SlotFromList(value));
+    return Store(index, SlotFromList(std::move(value), data_.get(), data_->owned));
   }
 
  private:
@@ -629,13 +632,13 @@ class CefValueImpl : public CefValue {
   bool SetDictionary(CefRefPtr<CefDictionaryValue> value) override {
     VALUES_LOCK;
     if (read_only_) return false;
-    Replace(SlotFromDictionary(value));
+    Replace(SlotFromDictionary(std::move(value), nullptr, false));
     return true;
   }
   bool SetList(CefRefPtr<CefListValue> value) override {
     VALUES_LOCK;
     if (read_only_) return false;
-    Replace(SlotFromList(value));
+    Replace(SlotFromList(std::move(value), nullptr, false));
     return true;
   }
 
@@ -670,18 +673,58 @@ Slot SlotFromBinary(CefRefPtr<CefBinaryValue> value) {
   s.bin->bytes = static_cast<CefBinaryValueImpl*>(value.get())->data()->bytes;
   return s;
 }
-Slot SlotFromDictionary(CefRefPtr<CefDictionaryValue> value) {
+// True when |target| is the data of |root| or of a container inside it. Walks with a stack of
+// its own: values decoded from a peer may nest deeply.
+bool Holds(const Slot& root, const void* target) {
+  std::vector<const Slot*> pending{&root};
+  while (!pending.empty()) {
+    const Slot* slot = pending.back();
+    pending.pop_back();
+    if (slot->dict) {
+      if (slot->dict.get() == target) return true;
+      for (const auto& it : slot->dict->items)
+        if (it.second.dict || it.second.list) pending.push_back(&it.second);
+    }
+    if (slot->list) {
+      if (slot->list.get() == target) return true;
+      for (const auto& it : slot->list->items)
+        if (it.dict || it.list) pending.push_back(&it);
+    }
+  }
+  return false;
+}
+
+// A value may move into a container instead of being copied when no one could notice: the
+// caller gave up its reference (the one left is the argument's), no other value shares the
+// data, no container holds it, and the move makes no container part of itself. A container
+// that is not held anywhere cannot lie inside the value, so the walk is needed only for a
+// held one.
+template <typename Data>
+bool CanMove(const CefBaseRefCounted& wrapper, const std::shared_ptr<Data>& data,
+             const void* into, bool into_owned) {
+  if (!wrapper.HasOneRef() || data.use_count() != 1 || data->owned || data.get() == into)
+    return false;
+  if (!into_owned) return true;
+  Slot probe;
+  if constexpr (std::is_same_v<Data, DictData>) probe.dict = data;
+  else probe.list = data;
+  return !Holds(probe, into);
+}
+
+Slot SlotFromDictionary(CefRefPtr<CefDictionaryValue> value, const void* into, bool into_owned) {
   if (!value) return MakeNull();
   Slot s;
   s.type = VTYPE_DICTIONARY;
-  s.dict = CopyDict(*static_cast<CefDictionaryValueImpl*>(value.get())->data(), false);
+  const std::shared_ptr<DictData>& data = static_cast<CefDictionaryValueImpl*>(value.get())->data();
+  s.dict = CanMove(*value, data, into, into_owned) ? data : CopyDict(*data, false);
   return s;
 }
-Slot SlotFromList(CefRefPtr<CefListValue> value) {
+Slot SlotFromList(CefRefPtr<CefListValue> value, const void* into, bool into_owned) {
   if (!value) return MakeNull();
   Slot s;
   s.type = VTYPE_LIST;
-  s.list = CopyList(*static_cast<CefListValueImpl*>(value.get())->data());
+  const std::shared_ptr<ListData>& data = static_cast<CefListValueImpl*>(value.get())->data();
+  s.list = CanMove(*value, data, into, into_owned) ? data : CopyList(*data);
   return s;
 }
 Slot SlotFromValue(CefRefPtr<CefValue> value) {

@@ -1,5 +1,8 @@
 #include "shared/game/Downloadable.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -57,8 +60,12 @@ boost::optional<LaunchError> Downloadable::Prepare(LogSink log) {
   log(LogEntry(LogEntry::Debug, "Preparing " + displayName));
   state = DownloadableState::Preparing;
 
+  // One stat answers both what the file is and its size: an instance checks thousands of
+  // files, most of them by size alone.
+  struct stat info;
   boost::system::error_code statusError;
-  fs::file_status status = fs::status(target, statusError);
+  if (::stat(target.c_str(), &info) != 0)
+    statusError = boost::system::error_code(errno, boost::system::system_category());
   if (!expectedSize)
     log(LogEntry(LogEntry::Debug, "Don't have expected size for " + displayName));
 
@@ -73,34 +80,24 @@ boost::optional<LaunchError> Downloadable::Prepare(LogSink log) {
     }
   }
 
-  switch (status.type()) {
-    case fs::status_error:
-      log(LogEntry(LogEntry::Warn, "Couldn't access local file " + target.string()));
-      return LaunchError(LaunchErrors::CANT_ACCESS_FILE)
-          .WithFile(target)
-          .WithError(statusError)
-          .WithURL(url);
-    case fs::file_not_found:
+  if (statusError) {
+    if (statusError.value() == ENOENT || statusError.value() == ENOTDIR) {
       state = DownloadableState::Missing;
       return boost::none;
-    case fs::regular_file:
-      break;
-    default:
-      log(LogEntry(LogEntry::Error, "Local file " + target.string() + " isn't a valid file"));
-      return LaunchError(LaunchErrors::CANT_ACCESS_FILE).WithFile(target).WithURL(url);
+    }
+    log(LogEntry(LogEntry::Warn, "Couldn't access local file " + target.string()));
+    return LaunchError(LaunchErrors::CANT_ACCESS_FILE)
+        .WithFile(target)
+        .WithError(statusError)
+        .WithURL(url);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    log(LogEntry(LogEntry::Error, "Local file " + target.string() + " isn't a valid file"));
+    return LaunchError(LaunchErrors::CANT_ACCESS_FILE).WithFile(target).WithURL(url);
   }
 
   log(LogEntry(LogEntry::Debug, "Got local file for " + displayName));
-  boost::system::error_code sizeError;
-  uint64_t size = fs::file_size(target, sizeError);
-  if (sizeError) {
-    log(LogEntry(LogEntry::Error, "Local file " + target.string() + " has unknown filesize"));
-    localSize.reset();
-    return LaunchError(LaunchErrors::CANT_ACCESS_FILE)
-        .WithFile(target)
-        .WithError(sizeError)
-        .WithURL(url);
-  }
+  const uint64_t size = static_cast<uint64_t>(info.st_size);
   localSize = size;
   log(LogEntry(LogEntry::Debug, "Local file " + target.string() + " has filesize of " +
                                     std::to_string(size) + " bytes"));

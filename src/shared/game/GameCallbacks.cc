@@ -67,6 +67,52 @@ namespace rapidxml = boost::property_tree::detail::rapidxml;
 constexpr int kXmlParseFlags =
     rapidxml::parse_normalize_whitespace | rapidxml::parse_trim_whitespace;
 
+// Far beyond any log4j event (three levels), far below what the parser's recursion, one call
+// per element, takes of a thread's stack.
+constexpr int kMaxXmlDepth = 256;
+
+size_t SkipPast(const std::string& text, size_t from, const char* end) {
+  const size_t at = text.find(end, from);
+  return at == std::string::npos ? text.size() : at + std::strlen(end);
+}
+
+// True when elements nest deeper than |limit| anywhere in |text|: a scan without recursion,
+// made before the recursive parser sees the text. Malformed markup is left to the parser.
+bool NestsDeeperThan(const std::string& text, int limit) {
+  int depth = 0;
+  size_t at = 0;
+  while ((at = text.find('<', at)) != std::string::npos) {
+    if (text.compare(at, 4, "<!--") == 0) {
+      at = SkipPast(text, at + 4, "-->");
+    } else if (text.compare(at, 9, "<![CDATA[") == 0) {
+      at = SkipPast(text, at + 9, "]]>");
+    } else if (at + 1 < text.size() && (text[at + 1] == '?' || text[at + 1] == '!')) {
+      at = SkipPast(text, at + 2, ">");
+    } else if (at + 1 < text.size() && text[at + 1] == '/') {
+      --depth;
+      at = SkipPast(text, at + 2, ">");
+    } else {
+      // The tag's end, past quoted attribute values that may hold '>'.
+      size_t end = at + 1;
+      char quote = 0;
+      for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (end >= text.size()) return false;
+      if (text[end - 1] != '/' && ++depth > limit) return true;
+      at = end + 1;
+    }
+  }
+  return false;
+}
+
 // An element's text as the property tree reader builds it: its text and CDATA parts joined.
 std::string ElementText(const rapidxml::xml_node<char>* element) {
   std::string text;
@@ -471,6 +517,12 @@ void GameCallbacks::HandlePlainPiece(std::string piece, const boost::posix_time:
 
 void GameCallbacks::HandleXmlPiece(std::string piece, const boost::posix_time::ptime& arrival,
                                    std::vector<LogEntry>& entries, std::vector<size_t>& kept) {
+  if (NestsDeeperThan(piece, kMaxXmlDepth)) {
+    AddMalformedEvent(std::move(piece),
+                      "Elements nested more than " + std::to_string(kMaxXmlDepth) + " levels deep",
+                      arrival, entries);
+    return;
+  }
   try {
     std::vector<char> buffer(piece.begin(), piece.end());
     buffer.push_back('\0');

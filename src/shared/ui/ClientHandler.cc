@@ -13,11 +13,19 @@
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/game/GameController.h"
 #include "shared/ui/Analytics.h"
+#include "shared/ui/AnalyticsRequests.h"
 #include "shared/ui/ExternalLink.h"
+#include "shared/ui/FileInfoRequest.h"
+#include "shared/ui/FileRequests.h"
+#include "shared/ui/GameInstanceRequests.h"
 #include "shared/ui/KorvanSchemeHandlerFactory.h"
 #include "shared/ui/LoadErrorPage.h"
 #include "shared/ui/LocalVersionProvider.h"
+#include "shared/ui/PreferencesRequests.h"
+#include "shared/ui/RequestDispatcher.h"
+#include "shared/ui/SystemInfoRequest.h"
 #include "shared/ui/UIProvider.h"
+#include "shared/ui/WindowRequests.h"
 
 namespace fs = boost::filesystem;
 
@@ -32,6 +40,9 @@ const char kLauncherUrl[] = "korvan://launcher/launcher.html";
 const int kLauncherWidth = 600;
 const int kLauncherHeight = 600;
 const int kProviderOrder = 50;
+const char kLogWindowUrl[] = "korvan://launcher/log.html#!/log?token=";
+const int kLogWindowWidth = 900;
+const int kLogWindowHeight = 600;
 
 // The sites the launcher pages may read across origins, subdomains included.
 struct WhitelistEntry {
@@ -56,6 +67,18 @@ void OpenInSystem(const CefString& target) {
     return;
   }
   LOG(WARNING) << "Refused to open " << url << ": only web links leave the launcher";
+}
+
+// A shown window at the origin (placed when it is first shown), as the platform restores |type|.
+CefWindowInfo NewWindowInfo(int width, int height, LauncherWindowType type) {
+  CefWindowInfo windowInfo;
+  windowInfo.x = 0;
+  windowInfo.y = 0;
+  windowInfo.width = width;
+  windowInfo.height = height;
+  windowInfo.hidden = false;
+  LoadWindow(windowInfo, type);
+  return windowInfo;
 }
 
 }  // namespace
@@ -90,17 +113,51 @@ ClientHandler::ClientHandler(fs::path workDir, boost::optional<fs::path> lockDir
   analytics = std::make_shared<Analytics>();
   logRequestContext =
       CefRequestContext::CreateContext(CefRequestContext::GetGlobalContext(), nullptr);
+  dispatcher = std::make_unique<RequestDispatcher>(MakeRequestHandlers());
+}
+
+// The handlers call back into this object only while a request is being dispatched, on the UI
+// thread; what outlives the call (the log-listener task) holds a counted reference.
+RequestDispatcher::Handlers ClientHandler::MakeRequestHandlers() {
+  RequestDispatcher::Handlers handlers;
+  handlers.windows =
+      std::make_unique<WindowRequests>([this](int number) { CreateLogWindow(number); });
+  handlers.games = std::make_unique<GameInstanceRequests>(
+      *gameController, [this](CefRefPtr<CefBrowser> browser, int instanceId) {
+        CefPostTask(TID_IO, base::Bind(&ClientHandler::RegisterLogListener, this, browser,
+                                       instanceId));
+      });
+  handlers.systemInfo = std::make_unique<SystemInfoRequest>(
+      workDir, lockDir, javaInstallation, analytics, [this] { return TakeLaunchConfig(); });
+  handlers.preferences = std::make_unique<PreferencesRequests>(workDir);
+  handlers.analytics = std::make_unique<AnalyticsRequests>(analytics);
+  handlers.files = std::make_unique<FileRequests>(resourceManager, uiProvider);
+  handlers.fileInfo = std::make_unique<FileInfoRequest>(workDir, lockDir);
+  return handlers;
 }
 
 ClientHandler::~ClientHandler() { g_instance = nullptr; }
 
 ClientHandler* ClientHandler::GetInstance() { return g_instance; }
 
-bool ClientHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> /*browser*/,
+bool ClientHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                              CefProcessId /*source_process*/,
-                                             CefRefPtr<CefProcessMessage> /*message*/) {
+                                             CefRefPtr<CefProcessMessage> message) {
   CEF_REQUIRE_UI_THREAD();
-  return false;
+  return dispatcher->OnProcessMessageReceived(browser, message);
+}
+
+void ClientHandler::RegisterLogListener(CefRefPtr<CefBrowser> browser, int instanceId) {
+  CEF_REQUIRE_IO_THREAD();
+  gameController->RegisterLogListener(instanceId, browser);
+}
+
+void ClientHandler::CreateLogWindow(int number) {
+  CEF_REQUIRE_UI_THREAD();
+  CefWindowInfo windowInfo = NewWindowInfo(kLogWindowWidth, kLogWindowHeight, WINDOW_LOG);
+  // The window joins the list in OnAfterCreated, where its request context marks it a log window.
+  CefBrowserHost::CreateBrowserSync(windowInfo, this, kLogWindowUrl + std::to_string(number),
+                                    CefBrowserSettings(), logRequestContext);
 }
 
 void ClientHandler::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
@@ -274,13 +331,7 @@ void ClientHandler::CreateLauncherBrowser() {
     return;
   }
   LOG(INFO) << "Creating launcher window.";
-  CefWindowInfo windowInfo;
-  windowInfo.x = 0;
-  windowInfo.y = 0;
-  windowInfo.width = kLauncherWidth;
-  windowInfo.height = kLauncherHeight;
-  windowInfo.hidden = false;
-  LoadWindow(windowInfo, WINDOW_LAUNCHER);
+  CefWindowInfo windowInfo = NewWindowInfo(kLauncherWidth, kLauncherHeight, WINDOW_LAUNCHER);
   if (!CefBrowserHost::CreateBrowser(windowInfo, this, kLauncherUrl, CefBrowserSettings(),
                                      nullptr)) {
     // With no window coming, a hidden launcher with nothing running would linger for ever.

@@ -20,6 +20,7 @@
 #include "include/wrapper/cef_resource_manager.h"
 #include "shared/game/GameControllerDelegate.h"
 #include "shared/ui/JavaInstallation.h"
+#include "shared/ui/RequestDispatcher.h"
 
 class Analytics;
 class GameController;
@@ -54,8 +55,13 @@ class ClientHandler : public virtual CefClient,
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
 
+  // The pages' requests: see RequestDispatcher.
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
+  // IO thread. Makes |browser| the receiver of the instance's log lines.
+  void RegisterLogListener(CefRefPtr<CefBrowser> browser, int instanceId);
+  // UI thread. Opens one more log window, on the log page for |number|.
+  void CreateLogWindow(int number);
 
   // CefDisplayHandler
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
@@ -129,6 +135,7 @@ class ClientHandler : public virtual CefClient,
   CefRefPtr<CefBrowser> GetLauncherBrowser() const { return launcherBrowser; }
 
  private:
+  RequestDispatcher::Handlers MakeRequestHandlers();
   bool IsLogWindow(CefRefPtr<CefBrowser> browser) const;
   // Gives back the reference the constructor took, once.
   void GiveBackSelfReference();
@@ -146,6 +153,8 @@ class ClientHandler : public virtual CefClient,
   const boost::optional<JavaInstallation> javaInstallation;
   boost::optional<std::string> launchConfig;
   bool holdsSelfReference = false;
+  // Made last: its handlers work on the members above.
+  std::unique_ptr<RequestDispatcher> dispatcher;
 
   IMPLEMENT_REFCOUNTING(ClientHandler);
 };

@@ -24,8 +24,8 @@ class SystemInfoRequest {
   static constexpr const char SESSION_URL[] = "https://sessionserver.tessarion.net";
   static constexpr const char AUTH_URL[] = "https://authserver.tessarion.net";
   static constexpr const char API_URL[] = "https://api.tessarion.net";
-  static constexpr const char META_URL[] = "https://launchermeta.tessarion.net/ts";
-  static constexpr const char MANIFEST_URL[] = "https://launchermeta.tessarion.net/ts/launcher.json";
+  static constexpr const char META_URL[] = "https://meta.tessarion.net/ts";
+  static constexpr const char MANIFEST_URL[] = "https://meta.tessarion.net/ts/launcher.json";
 
   // |takeLaunchConfig| gives the launch configuration still to be delivered and forgets it
   // (ClientHandler's launchConfig).

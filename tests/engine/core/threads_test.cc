@@ -1,6 +1,7 @@
 // Engine threads: posting, FIFO and delayed order, CurrentlyOn, runners, exceptions, stop.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -49,14 +50,16 @@ TEST(EngineThreadsTest, PostRunsOnTheNamedThread) {
 
 TEST(EngineThreadsTest, PostNeverRunsInline) {
   cefengine::ScopedTestEngineThreads threads;
-  std::atomic<bool> ran_inline{false};
-  EXPECT_TRUE(threads.RunAndWait(TID_IO, [&] {
-    bool done = false;
-    CefPostTask(TID_IO, [&done] { done = true; });
-    ran_inline = done;
+  std::atomic<bool> ran_inline{true};
+  // The task runs after the posting frame has returned, so it owns what it writes.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  EXPECT_TRUE(threads.RunAndWait(TID_IO, [&ran_inline, done] {
+    CefPostTask(TID_IO, [done] { *done = true; });
+    ran_inline = done->load();
   }));
   EXPECT_FALSE(ran_inline);
   EXPECT_TRUE(threads.Flush(TID_IO));
+  EXPECT_TRUE(*done);
 }
 
 TEST(EngineThreadsTest, FifoAndDelayedOrder) {

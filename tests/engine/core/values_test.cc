@@ -150,6 +150,32 @@ TEST(CefValuesTest, SetStoresADeepCopy) {
   EXPECT_FALSE(outer->GetDictionary("self")->HasKey("self"));
 }
 
+TEST(CefValuesTest, AValueGivenUpMovesInWithoutBecomingPartOfItself) {
+  auto numbers = [] {
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    list->SetInt(0, 1);
+    list->SetString(1, "two");
+    return list;
+  };
+  CefRefPtr<CefListValue> outer = CefListValue::Create();
+  outer->SetList(0, numbers());
+  CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
+  entry->SetList("numbers", numbers());
+  outer->SetDictionary(1, std::move(entry));
+  EXPECT_TRUE(outer->GetList(0)->IsEqual(numbers()));
+  EXPECT_TRUE(outer->GetList(0)->IsOwned());
+  EXPECT_TRUE(outer->GetDictionary(1)->GetList("numbers")->IsEqual(numbers()));
+
+  // Handing a container to one held inside it: the container goes in as a copy, so that
+  // nothing ends up containing itself.
+  CefRefPtr<CefListValue> root = CefListValue::Create();
+  root->SetList(0, CefListValue::Create());
+  CefRefPtr<CefListValue> child = root->GetList(0);
+  EXPECT_TRUE(child->SetList(0, std::move(root)));
+  ASSERT_TRUE(child->GetList(0));
+  EXPECT_EQ(0u, child->GetList(0)->GetList(0)->GetSize());
+}
+
 TEST(CefValuesTest, TakenOutValueSharesDataWithContainer) {
   CefRefPtr<CefDictionaryValue> outer = CefDictionaryValue::Create();
   outer->SetDictionary("inner", CefDictionaryValue::Create());

@@ -171,12 +171,26 @@ TEST_F(URLRequestTest, BrokenTransfersFailWithMatchingError) {
       {"ftp://127.0.0.1/file", ERR_UNKNOWN_URL_SCHEME},
       {"not a url", ERR_INVALID_URL},
       {server_->Url("/_test/redirect?to=ftp%3A%2F%2F127.0.0.1%2Fx"), ERR_UNSAFE_REDIRECT},
+      {server_->Url("/_test/not-http"), ERR_INVALID_RESPONSE},
+      {server_->Url("/_test/redirect?to=%2F_test%2Fnot-http"), ERR_INVALID_RESPONSE},
+      {server_->Url("/_test/bad-chunked"), ERR_INVALID_CHUNKED_ENCODING},
   };
   for (const auto& c : cases) {
     Outcome outcome = Fetch(c.url);
     EXPECT_EQ(UR_FAILED, outcome.status) << c.url;
     EXPECT_EQ(c.error, outcome.error) << c.url;
     EXPECT_EQ(1, outcome.completions) << c.url;
+  }
+}
+
+TEST_F(URLRequestTest, EachTransferIsJudgedByItsOwnFailure) {
+  // A reset leaves its system error with the transfer that had it, not with the next one.
+  for (int round = 0; round < 3; ++round) {
+    Outcome reset = Fetch(server_->Url("/_test/reset/200000"));
+    EXPECT_EQ(ERR_CONNECTION_RESET, reset.error);
+    Outcome chunked = Fetch(server_->Url("/_test/bad-chunked"));
+    EXPECT_EQ(UR_FAILED, chunked.status);
+    EXPECT_EQ(ERR_INVALID_CHUNKED_ENCODING, chunked.error) << "round " << round;
   }
 }
 

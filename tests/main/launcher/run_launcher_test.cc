@@ -147,13 +147,19 @@ TEST_F(RunLauncherTest, OpensTheLauncherPageAndEndsOnQuit) {
   EXPECT_NE(log.find("Creating launcher window."), std::string::npos) << log;
   EXPECT_NE(log.find("launcher test page loaded"), std::string::npos) << log;
 
+  // The browser process carries no script engine: that is the renderers' part.
+  EXPECT_EQ(ReadFile("/proc/" + std::to_string(pid) + "/maps").find("libjavascriptcore"),
+            std::string::npos);
+
   // Every child of the launcher is marked as the launcher's.
   const std::vector<pid_t> children = launchertest::ChildProcesses(pid);
   ASSERT_FALSE(children.empty());
   for (pid_t child : children) {
     std::string commandLine = ReadFile("/proc/" + std::to_string(child) + "/cmdline");
     std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-    EXPECT_NE(commandLine.find(" --launcherui"), std::string::npos) << commandLine;
+    const size_t mark = commandLine.find(" --launcherui ");
+    ASSERT_NE(mark, std::string::npos) << commandLine;
+    EXPECT_EQ(commandLine.find(" --launcherui ", mark + 1), std::string::npos) << commandLine;
     EXPECT_NE(commandLine.find("--type=renderer"), std::string::npos) << commandLine;
   }
 

@@ -20,6 +20,7 @@
 
 #include "shared/io/SHA1.h"
 #include "support/http/TestHttpServer.h"
+#include "support/engine/ControlClient.h"
 #include "support/startpad/TempFolder.h"
 
 extern char** environ;
@@ -47,15 +48,30 @@ std::string OperatingSystemLine() {
   return std::string("Operating System: OSX ") + name.sysname + " " + name.release;
 }
 
-// Copies the built bundle's startpad and runtime, with the stand-ins in place of the launcher
-// library and the updater.
-void CopyBundle(const fs::path& from, const fs::path& to) {
+void CopyFolder(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+    const fs::path target = to / entry.path().filename();
+    if (fs::is_directory(entry.status()))
+      CopyFolder(entry.path(), target);
+    else
+      fs::copy_file(entry.path(), target);
+  }
+}
+
+// Copies the built bundle's startpad and runtime, with a stand-in updater, and either the
+// built frameworks or the stand-in launcher library alone.
+void CopyBundle(const fs::path& from, const fs::path& to, bool realLauncher) {
   const fs::path macos = to / "Contents/MacOS";
   fs::create_directories(macos);
   fs::copy_file(from / "Contents/MacOS/startpad", macos / "startpad");
-  const fs::path framework = to / "Contents/Frameworks/launcher.framework";
-  fs::create_directories(framework);
-  fs::copy_file(LAUNCHER_STANDIN, framework / "liblauncher.so");
+  if (realLauncher) {
+    CopyFolder(from / "Contents/Frameworks", to / "Contents/Frameworks");
+  } else {
+    const fs::path framework = to / "Contents/Frameworks/launcher.framework";
+    fs::create_directories(framework);
+    fs::copy_file(LAUNCHER_STANDIN, framework / "liblauncher.so");
+  }
   const fs::path runtime = from / "Contents/runtime/jre-x64";
   if (fs::is_directory(runtime)) {
     fs::create_directories(to / "Contents/runtime/jre-x64");
@@ -78,8 +94,10 @@ void CopyBundle(const fs::path& from, const fs::path& to) {
 
 class StartupTest : public testing::Test {
  protected:
+  virtual bool RealLauncher() const { return false; }
+
   void SetUp() override {
-    CopyBundle(BUNDLE_DIR, temp_.path() / "Tessarion.app");
+    CopyBundle(BUNDLE_DIR, temp_.path() / "Tessarion.app", RealLauncher());
     bundle_ = fs::canonical(temp_.path() / "Tessarion.app").string();
     contents_ = bundle_ + "/Contents";
     executable_ = contents_ + "/MacOS/startpad";
@@ -108,6 +126,12 @@ class StartupTest : public testing::Test {
   // Runs the copied startpad with |switches| from the folder "start"; its exit status.
   int Run(const Lines& switches, std::map<std::string, std::string> environment = {},
           bool asNobody = false) {
+    const pid_t pid = Start(switches, std::move(environment), asNobody);
+    return pid > 0 ? Wait(pid) : -1000;
+  }
+
+  pid_t Start(const Lines& switches, std::map<std::string, std::string> environment = {},
+              bool asNobody = false) {
     environment.emplace("XDG_DATA_HOME", data_);
     environment.emplace("TESSARION_ALERT_FILE", temp_.at("alerts.txt"));
     environment.emplace("TESSARION_MANIFEST_URL", manifestUrl_);
@@ -143,14 +167,19 @@ class StartupTest : public testing::Test {
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-      return -1000;
+    return spawned == 0 ? pid : -1;
+  }
+
+  static int Wait(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
   }
 
   std::string NativeLog() const { return test::ReadFileBytes(data_ + "/tessarion/nativelog.txt"); }
+  std::string WorkFile(const std::string& name) const {
+    return test::ReadFileBytes(data_ + "/tessarion/" + name);
+  }
   std::string Alerts() const { return test::ReadFileBytes(temp_.at("alerts.txt")); }
   Lines LauncherRecord() const {
     return SplitLines(test::ReadFileBytes(temp_.at("launcher-record.txt")));
@@ -302,6 +331,38 @@ TEST_F(StartupTest, ALauncherThatCannotStartEndsTheStartpadWithAFailure) {
   EXPECT_EQ(1, Run({}, {{"STANDIN_LAUNCHER_RESULT", "7"}}));
   const std::string log = NativeLog();
   EXPECT_EQ("The launcher could not start: 7\n", log.substr(log.rfind('\n', log.size() - 2) + 1));
+}
+
+// The start-up with the built launcher library: the launcher window opens on the packaged
+// launcher page, and quitting ends the startpad.
+class RealLauncherStartupTest : public StartupTest {
+ protected:
+  bool RealLauncher() const override { return true; }
+};
+
+TEST_F(RealLauncherStartupTest, TheLauncherPageOpensAndQuittingEndsTheStartpad) {
+  if (latestJava_.empty())
+    GTEST_SKIP() << "the build laid out no runtime";
+  const std::string control = temp_.at("control.sock");
+  const pid_t pid = Start({}, {{"TESSARION_CONTROL_SOCKET", control}});
+  ASSERT_GT(pid, 0);
+  bool shown = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!shown && std::chrono::steady_clock::now() < deadline) {
+    const std::string reply = enginetest::SendControlCommand(control, "windows");
+    shown = reply.find("\"url\":\"korvan://launcher/launcher.html\"") != std::string::npos &&
+            reply.find("\"title\":\"Tessarion Launcher\"") != std::string::npos;
+    if (!shown)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(shown) << enginetest::SendControlCommand(control, "windows");
+  enginetest::SendControlCommand(control, "quit");
+  EXPECT_EQ(0, Wait(pid));
+  EXPECT_EQ(RuntimeInfo(data_ + "/tessarion") + "LauncherConfiguration from: " + manifestUrl_ +
+                "\nNative launcher is current\n",
+            NativeLog());
+  EXPECT_FALSE(WorkFile("launcher_log.txt").empty());
+  EXPECT_EQ("", Alerts());
 }
 
 }  // namespace

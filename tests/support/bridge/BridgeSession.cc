@@ -201,8 +201,21 @@ class BridgeClient : public CefClient,
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId,
                                 CefRefPtr<CefProcessMessage> message) override {
     session_->Record(browser->GetIdentifier(), Describe(message));
-    if (session_->on_request) session_->on_request(browser->GetIdentifier(), message);
+    if (BridgeSession::RequestHook hook = session_->request_hook()) hook(browser, message);
     return true;
+  }
+
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      browsers_.erase(std::remove_if(browsers_.begin(), browsers_.end(),
+                                     [&](const CefRefPtr<CefBrowser>& open) {
+                                       return open->IsSame(browser);
+                                     }),
+                      browsers_.end());
+    }
+    if (BridgeSession::CloseHook hook = session_->close_hook()) hook(browser);
+    session_->Record(browser->GetIdentifier(), "closed");
   }
 
   CefRefPtr<CefBrowser> Find(int id) {
@@ -273,7 +286,8 @@ bool BridgeSession::Run(const std::function<void(BridgeSession&)>& scenario) {
   CefPostDelayedTask(TID_UI, std::function<void()>([] { CefQuitMessageLoop(); }), 600000);
   CefRunMessageLoop();
   driver.join();
-  on_request = nullptr;
+  OnRequest(nullptr);
+  OnClose(nullptr);
   CefShutdown();
   return *finished;
 }
@@ -315,6 +329,33 @@ void BridgeSession::SendJson(int browser, const std::string& name,
   Send(browser, name, [list](CefRefPtr<CefListValue> target) {
     for (size_t i = 0; i < list->GetSize(); ++i) target->SetValue(i, list->GetValue(i));
   });
+}
+
+void BridgeSession::OnRequest(RequestHook hook) {
+  std::lock_guard<std::mutex> hold(lock_);
+  request_hook_ = std::move(hook);
+}
+
+void BridgeSession::OnClose(CloseHook hook) {
+  std::lock_guard<std::mutex> hold(lock_);
+  close_hook_ = std::move(hook);
+}
+
+BridgeSession::RequestHook BridgeSession::request_hook() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return request_hook_;
+}
+
+BridgeSession::CloseHook BridgeSession::close_hook() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return close_hook_;
+}
+
+bool BridgeSession::Close(int browser) {
+  CefRefPtr<CefBrowser> target = client_->Find(browser);
+  if (!target) return false;
+  CefPostTask(TID_UI, std::function<void()>([target] { target->GetHost()->CloseBrowser(true); }));
+  return WaitFor(browser, "closed");
 }
 
 void BridgeSession::Record(int browser, const std::string& event) {

@@ -74,8 +74,14 @@ class BridgeSession {
   // Waits until the page has marked |text|.
   bool WaitForMark(int browser, const std::string& text, int timeout_ms = 30000);
 
-  // Called on the UI thread for every message a renderer sends, after it was recorded.
-  std::function<void(int browser, CefRefPtr<CefProcessMessage>)> on_request;
+  using RequestHook = std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage>)>;
+  using CloseHook = std::function<void(CefRefPtr<CefBrowser>)>;
+  // |hook| runs on the UI thread for every message a renderer sends, after it was recorded.
+  void OnRequest(RequestHook hook);
+  // |hook| runs on the UI thread when a window has closed.
+  void OnClose(CloseHook hook);
+  // Closes window |browser|; true once it has gone.
+  bool Close(int browser);
 
   std::string ReadLog() const;
   // The clipboard's text, which the session keeps in a file of its own.
@@ -85,6 +91,8 @@ class BridgeSession {
  private:
   friend class BridgeClient;
   void Record(int browser, const std::string& event);
+  RequestHook request_hook();
+  CloseHook close_hook();
 
   const std::string child_;
   const std::string pages_;
@@ -93,6 +101,8 @@ class BridgeSession {
   std::mutex lock_;
   std::condition_variable changed_;
   std::map<int, std::vector<std::string>> events_;
+  RequestHook request_hook_;
+  CloseHook close_hook_;
 };
 
 }  // namespace bridgetest

@@ -69,6 +69,14 @@ void TestClient::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& t
   events.push_back("title " + Id(browser) + " " + title.ToString());
 }
 
+bool TestClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
+                                CefRefPtr<CefRequest> request, bool is_redirect) {
+  CEF_REQUIRE_UI_THREAD();
+  events.push_back("before_browse " + Id(browser) + " " + request->GetURL().ToString() +
+                   (is_redirect ? " redirect" : " navigation"));
+  return before_browse && before_browse(request, is_redirect);
+}
+
 CefRequestHandler::ReturnValue TestClient::OnBeforeResourceLoad(
     CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
     CefRefPtr<CefRequestCallback> callback) {

@@ -29,9 +29,12 @@ class TestClient : public CefClient,
   // When set, it answers OnBeforeResourceLoad (IO thread) in place of the resource manager.
   std::function<ReturnValue(CefRefPtr<CefRequest>, CefRefPtr<CefRequestCallback>)>
       before_resource_load;
+  // When set, it answers OnBeforeBrowse (UI thread); true cancels the navigation.
+  std::function<bool(CefRefPtr<CefRequest>, bool /*is_redirect*/)> before_browse;
 
   // UI thread: "after_created 1", "load_start 1 url", "load_end 1 200", "load_error 1 -3 url",
-  // "loading 1 true", "do_close 1", "before_close 1", "title 1 text", "renderer_gone 1 2".
+  // "loading 1 true", "do_close 1", "before_close 1", "title 1 text", "renderer_gone 1 2",
+  // "before_browse 1 url redirect" (or "... url navigation").
   std::vector<std::string> events;
 
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
@@ -57,6 +60,8 @@ class TestClient : public CefClient,
 
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
 
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                      CefRefPtr<CefRequest> request, bool is_redirect) override;
   ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                    CefRefPtr<CefRequest> request,
                                    CefRefPtr<CefRequestCallback> callback) override;

@@ -400,6 +400,15 @@ bool TestHttpServer::Answer(Connection& connection, const Request& request) {
       }
       return SendAll(fd, "0\r\n\r\n");
     }
+    if (route == "bad-chunked") {
+      SendAll(fd, Head(200, "OK", {"Transfer-Encoding: chunked"}) + "5\r\nfine\n\r\nzz\r\n");
+      return false;
+    }
+    if (route == "not-http") {
+      SendAll(fd, "this is not HTTP\r\n\r\n");
+      ::shutdown(fd, SHUT_WR);
+      return false;
+    }
     if (route == "redirect") {
       return send_body(302, "Found", "", {"Location: " + QueryValue(query, "to")});
     }

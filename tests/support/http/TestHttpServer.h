@@ -11,6 +11,9 @@
 //                                   sends nothing until the client goes away
 //   /_test/slow-chunked/<k>/<ms>    k chunks ("chunk 0\n" ...), chunked
 //                                   encoding, <ms> milliseconds apart
+//   /_test/bad-chunked              a chunked body whose second chunk size is
+//                                   not hexadecimal
+//   /_test/not-http                 a reply that is not HTTP at all
 //   /_test/redirect?to=<location>   302 to the percent-decoded location
 //   /_test/bytes/<n>                n bytes of PatternBytes, with a length
 //   /_test/mismatch                 MismatchBody(); its companion

@@ -1,6 +1,7 @@
 #include "support/ui/PageBrowser.h"
 
 #include <atomic>
+#include <set>
 #include <utility>
 
 #include "include/cef_client.h"
@@ -11,6 +12,12 @@ namespace uitest {
 namespace {
 
 std::atomic<int> g_nextIdentifier{1000};
+
+std::mutex g_liveLock;
+std::set<PageBrowser*>& LiveBrowsers() {
+  static std::set<PageBrowser*> live;
+  return live;
+}
 
 class PageFrame : public CefFrame {
  public:
@@ -98,7 +105,31 @@ class PageBrowserHost : public CefBrowserHost {
   IMPLEMENT_REFCOUNTING(PageBrowserHost);
 };
 
-PageBrowser::PageBrowser(std::string url) : identifier(g_nextIdentifier++), url(std::move(url)) {}
+PageBrowser::PageBrowser(std::string url) : identifier(g_nextIdentifier++), url(std::move(url)) {
+  std::lock_guard<std::mutex> lock(g_liveLock);
+  LiveBrowsers().insert(this);
+}
+
+PageBrowser::~PageBrowser() {
+  std::lock_guard<std::mutex> lock(g_liveLock);
+  LiveBrowsers().erase(this);
+}
+
+void PageBrowser::DropOpenDialogs() {
+  std::vector<CefRefPtr<CefRunFileDialogCallback>> dropped;
+  {
+    std::lock_guard<std::mutex> live(g_liveLock);
+    for (PageBrowser* browser : LiveBrowsers()) {
+      std::lock_guard<std::mutex> lock(browser->mutex);
+      for (DialogCall& call : browser->dialogs) {
+        if (call.callback) dropped.push_back(call.callback);
+        call.callback = nullptr;
+      }
+    }
+  }
+  // Released outside the locks: the last reference to a window may go with them.
+  dropped.clear();
+}
 
 void PageBrowser::SetUrl(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex);
@@ -120,7 +151,8 @@ bool PageBrowser::AnswerDialog(int selectedFilter, const std::vector<std::string
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (answered >= dialogs.size()) return false;
-    callback = dialogs[answered++].callback;
+    callback = dialogs[answered].callback;
+    dialogs[answered++].callback = nullptr;
   }
   std::vector<CefString> chosen(paths.begin(), paths.end());
   callback->OnFileDialogDismissed(selectedFilter, chosen);

@@ -35,6 +35,11 @@ class PageBrowserHost;
 class PageBrowser : public RecordingBrowser {
  public:
   explicit PageBrowser(std::string url = "korvan://launcher/launcher.html");
+  ~PageBrowser() override;
+
+  // A dialog left open holds its window, as the engine's would until the window closes: a test
+  // that ends with open dialogs lets go of them here, without answering.
+  static void DropOpenDialogs();
 
   void SetUrl(const std::string& url);
   std::string Url() const;

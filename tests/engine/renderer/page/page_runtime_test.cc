@@ -320,6 +320,33 @@ TEST_F(PageRuntimeTest, RequestsFollowTheOriginRulesAndTheWhitelist) {
   EXPECT_TRUE(Has("console:XMLHttpRequest: only GET requests are supported"));
 }
 
+// The origin rules hold for where a request ended, not only for where it started.
+TEST_F(PageRuntimeTest, ARedirectedRequestIsJudgedByItsFinalUrl) {
+  PageFetchResult away = Resource("secret");
+  away.url = "korvan://other/secret";
+  host_->resources["korvan://launcher/away"] = away;
+  PageFetchResult allowed = Resource("[]", 200, "application/json");
+  allowed.url = "korvan://versions/installed/";
+  host_->resources["korvan://launcher/installed"] = allowed;
+  host_->whitelist.push_back({"korvan://launcher", "korvan://versions/"});
+  Load("korvan://launcher/r.html", R"(<script>
+    function get(url) {
+      var request = new XMLHttpRequest();
+      request.onload = function() { console.log('loaded', url, request.responseText); };
+      request.onerror = function() { console.log('error', url); };
+      request.open('GET', url);
+      request.send();
+    }
+    get('away');
+    get('installed');
+  </script>)");
+  ASSERT_TRUE(log_.WaitFor("console:error away"));
+  ASSERT_TRUE(log_.WaitFor("console:loaded installed []"));
+  EXPECT_TRUE(Has("console:XMLHttpRequest cannot load korvan://other/secret. Origin "
+                  "korvan://launcher is not allowed to read it."));
+  EXPECT_FALSE(Has("console:loaded away secret"));
+}
+
 TEST_F(PageRuntimeTest, PageCallsFromATimerAndFromAMessageReply) {
   Load("korvan://launcher/c.html", R"(<script>
     setTimeout(function() { Bridge.call('from timer'); }, 0);

@@ -211,11 +211,63 @@ TEST_F(GameCallbacksTest, CleanupRemovesEverythingBelowAndSkipsWhatIsGone) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Records the events posted to it; the heartbeat's first one comes right after "playing".
+class RecordingAnalytics : public Analytics {
+ public:
+  void PostEvent(AnalyticsEvents::Event event, CefRefPtr<CefDictionaryValue> properties,
+                 std::function<void(bool)> completion) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      names_.push_back(event.name);
+      payloads_.push_back(properties);
+      changed_.notify_all();
+    }
+    Analytics::PostEvent(event, properties, completion);
+  }
+  bool WaitForEvents(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30),
+                             [&] { return names_.size() >= count; });
+  }
+  std::vector<std::string> Names() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return names_;
+  }
+  CefRefPtr<CefDictionaryValue> Payload(size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return payloads_.at(index);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> names_;
+  std::vector<CefRefPtr<CefDictionaryValue>> payloads_;
+};
+
 TEST_F(GameCallbacksTest, HeartbeatRunsWhileTheGamePlays) {
+  auto recording = std::make_shared<RecordingAnalytics>();
+  analytics = recording;
   analytics->enabled = true;
+  Play();
+  ASSERT_TRUE(recording->WaitForEvents(1));
+  EXPECT_EQ(recording->Names(), std::vector<std::string>{"game_heartbeat"});
+  CefRefPtr<CefDictionaryValue> first = recording->Payload(0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->GetInt("playId"), 3);
+  EXPECT_EQ(first->GetInt("sequenceId"), 0);
+  process->Exit(0);
+  EXPECT_EQ(CallbackNames(*page), (std::vector<std::string>{"ready", "playing", "finished"}));
+}
+
+TEST_F(GameCallbacksTest, NoHeartbeatWithAnalyticsDisabled) {
+  auto recording = std::make_shared<RecordingAnalytics>();
+  analytics = recording;
+  analytics->enabled = false;
   Play();
   process->Exit(0);
   EXPECT_EQ(CallbackNames(*page), (std::vector<std::string>{"ready", "playing", "finished"}));
+  EXPECT_TRUE(recording->Names().empty());
 }
 
 TEST(AnalyticsTest, RepeatEventRunsUntilCancelled) {

@@ -99,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "game/test.Game (main) info e"}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
+std::string Repeat(const std::string& text, size_t times) {
+  std::string repeated;
+  repeated.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 struct MalformedCase {
   const char* name;
   std::string event;
@@ -133,7 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "</log4j:Event>",
                       "log4j:Message"},
         MalformedCase{"TimestampNotANumber", Event("INFO", "12x", "m"), "timestamp"},
-        MalformedCase{"TimestampNegative", Event("INFO", "-5", "m"), "timestamp"}),
+        MalformedCase{"TimestampNegative", Event("INFO", "-5", "m"), "timestamp"},
+        // 270 KB of output whose recursive parse would overflow the launcher's stack.
+        MalformedCase{"NestedTooDeep",
+                      "<log4j:Event thread=\"t\" logger=\"l\" timestamp=\"1\" level=\"INFO\">"
+                      "<log4j:Message>" + Repeat("<a>", 90000) + Repeat("</a>", 90000) +
+                      "</log4j:Message></log4j:Event>",
+                      "nested more than 256 levels"}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 class GameOutputTest : public GameFixture {};

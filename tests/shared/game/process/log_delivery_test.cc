@@ -1,4 +1,6 @@
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,36 @@ std::vector<std::string> Messages(const std::vector<PageEntry>& entries) {
 }
 
 class LogDeliveryTest : public GameFixture {};
+
+// A log window whose first delivery waits, inside the send, until the test lets it go: while
+// it waits, the tick that delivers cannot deliver anything else.
+class GatedBrowser : public RecordingBrowser {
+ public:
+  bool SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override {
+    RecordingBrowser::SendProcessMessage(target, message);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (entered_) return true;
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+    return true;
+  }
+  bool WaitUntilEntered() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return entered_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+};
 
 TEST_F(LogDeliveryTest, LateListenerReceivesEverythingInBatchesEvery500ms) {
   callbacks->Log(LogEntry(LogEntry::Info, "one"));
@@ -54,17 +86,20 @@ TEST_F(LogDeliveryTest, LateListenerReceivesEverythingInBatchesEvery500ms) {
 }
 
 TEST_F(LogDeliveryTest, NewListenerTakesOverTheQueue) {
+  CefRefPtr<GatedBrowser> first = new GatedBrowser;
   CefRefPtr<RecordingBrowser> second = new RecordingBrowser;
-  callbacks->SetLogListener(logWindow);
+  callbacks->Log(LogEntry(LogEntry::Info, "for the first"));
+  callbacks->SetLogListener(first);
+  // The first tick is held inside its delivery to the first window; whatever is queued now
+  // can only go to a later listener.
+  const bool entered = first->WaitUntilEntered();
   callbacks->Log(LogEntry(LogEntry::Info, "for whoever listens"));
   callbacks->SetLogListener(second);
-  ASSERT_TRUE(second->WaitUntil([&](const std::vector<RecordingBrowser::Message>& messages) {
-    return !messages.empty() || !logWindow->Messages().empty();
-  }));
-  // Only a stall of half a second between the two registrations lets the first window have it.
-  if (LogEntriesSentTo(*logWindow).empty()) {
-    EXPECT_THAT(Messages(LogEntriesSentTo(*second)), ElementsAre("for whoever listens"));
-  }
+  first->Release();
+  ASSERT_TRUE(entered);
+  ASSERT_TRUE(second->WaitForCount("game_instance_log", 1));
+  EXPECT_THAT(Messages(LogEntriesSentTo(*second)), ElementsAre("for whoever listens"));
+  EXPECT_THAT(Messages(LogEntriesSentTo(*first)), ElementsAre("for the first"));
 }
 
 TEST_F(LogDeliveryTest, RemovedListenerStopsTheTickUntilItRegistersAgain) {

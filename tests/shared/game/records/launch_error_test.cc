@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include <boost/filesystem.hpp>
@@ -174,8 +177,43 @@ TEST(LaunchErrorTest, ExistsReportsTheKindOfEntryAtSerialization) {
   ::close(socketFd);
 }
 
+// Runs one test of this program again as the unprivileged user "nobody" (through setpriv), with
+// a temporary folder of its own; true when it ran there and passed.
+::testing::AssertionResult PassesAsNobody(const std::string& test) {
+  constexpr uid_t kNobody = 65534;
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (length <= 0) return ::testing::AssertionFailure() << "no path of this program";
+  self[length] = '\0';
+  char folder[] = "/tmp/launch-error-nobody-XXXXXX";
+  if (!mkdtemp(folder) || chown(folder, kNobody, kNobody) != 0)
+    return ::testing::AssertionFailure() << "no folder for nobody";
+  const std::string command = "TMPDIR=" + std::string(folder) +
+                              " setpriv --reuid=65534 --regid=65534 --clear-groups -- '" + self +
+                              "' --gtest_filter=" + test + " 2>&1";
+  std::string output;
+  int status = -1;
+  if (FILE* child = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), child)) > 0;) output.append(buffer, got);
+    status = pclose(child);
+  }
+  boost::system::error_code ignored;
+  fs::remove_all(folder, ignored);
+  // A skip or an empty run must not count as a pass.
+  if (status == 0 && output.find("[  PASSED  ] 1 test.") != std::string::npos &&
+      output.find("SKIPPED") == std::string::npos) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "as nobody: " << output;
+}
+
 TEST(LaunchErrorTest, UnreadableParentReadsAsMissing) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  // Permissions do not bind root, and CI runs as root.
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(PassesAsNobody("LaunchErrorTest.UnreadableParentReadsAsMissing"));
+    return;
+  }
   ScopedDirectory dir;
   const fs::path locked = dir.path() / "locked";
   fs::create_directory(locked);

@@ -70,6 +70,7 @@ class RequestsTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    threads_->RunAndWait(TID_UI, [] { PageBrowser::DropOpenDialogs(); });
     threads_->Flush(TID_FILE);
     threads_->Flush(TID_UI);
     cefengine::SetLogCaptureForTesting(nullptr);

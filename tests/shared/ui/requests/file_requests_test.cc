@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "DispatcherFixture.h"
+#include "osx/io/PackagedUiProvider.h"
+#include "shared/game/fixtures/ZipWriter.h"
+#include "support/ui/ResourceFetcher.h"
 
 namespace uitest {
 namespace {
@@ -84,6 +87,53 @@ TEST_F(FileRequestsTest, ExtractWithoutPackagedPages) {
   EXPECT_EQ(error->GetString("error"), "cant_copy_file");
   EXPECT_EQ(error->GetString("details"), "UI isn't available yet.");
   EXPECT_EQ(error->GetString("displayName"), "index.html");
+}
+
+// The copy through the launcher's own packaged pages, before and after they are loaded.
+TEST_F(FileRequestsTest, ExtractFromThePackagedPages) {
+  const fs::path archive = root_ / "ui.zip";
+  WriteFile(archive, instances_test::ZipWriter::Archive({{"launcher.html", "<html>launcher</html>"},
+                                                         {"css/style.css", "body {}"}}));
+  CefRefPtr<CefResourceManager> manager = new CefResourceManager();
+  auto* provider = new PackagedUiProvider("korvan://launcher", archive);
+  manager->AddProvider(provider, 50, "local_launcher_ui");
+  FileRequests requests(manager, provider);
+  CefRefPtr<PageBrowser> browser = new PageBrowser();
+  // The error of each extract, in token order; empty for a copy made.
+  auto extract = [&](int token, const std::string& name, const fs::path& destination) {
+    OnUi([&] { requests.ExtractFile(browser, token, name, destination.string()); });
+    EXPECT_TRUE(browser->WaitUntil([&](const std::vector<RecordingBrowser::Message>& messages) {
+      for (const auto& message : messages) {
+        if (message.arguments->GetInt(0) == token) return true;
+      }
+      return false;
+    }));
+    for (const auto& message : browser->MessagesNamed("extract_file_callback")) {
+      if (message.arguments->GetInt(0) != token) continue;
+      if (message.arguments->GetBool(1)) {
+        EXPECT_EQ(message.arguments->GetSize(), 2u);
+        return std::string();
+      }
+      CefRefPtr<CefDictionaryValue> error = message.arguments->GetDictionary(2);
+      return error->GetString("error").ToString() + " " + error->GetString("details").ToString();
+    }
+    return std::string("no reply");
+  };
+
+  EXPECT_EQ(extract(1, "launcher.html", workDir_ / "early.html"),
+            "cant_copy_file UI isn't available yet.");
+  {
+    ResourceFetcher fetcher(manager);
+    ASSERT_TRUE(fetcher.Fetch("korvan://launcher/launcher.html").answered);
+  }
+  EXPECT_EQ(extract(2, "css/style.css", workDir_ / "style.css"), "");
+  EXPECT_EQ(ReadFile(workDir_ / "style.css"), "body {}");
+  EXPECT_EQ(extract(3, "missing.html", workDir_ / "missing.html"),
+            "cant_access_file missing.html");
+  std::string noFolder = extract(4, "launcher.html", workDir_ / "no/such/folder/x.html");
+  EXPECT_EQ(noFolder.rfind("cant_access_file ", 0), 0u) << noFolder;
+  EXPECT_NE(noFolder.find("No such file or directory"), std::string::npos) << noFolder;
+  threads_->RunAndWait(TID_IO, [&] { manager = nullptr; });
 }
 
 }  // namespace

@@ -5,17 +5,20 @@
 // Every argument also reaches RunLauncher, as the startpad passes its own. The exit status is
 // RunLauncher's result.
 //
-// With --measure (which needs TESSARION_CONTROL_SOCKET), a thread waits for the launcher
-// window to show the title of the test page, which the page sets once it has loaded, then
-// prints one line
+// With --measure (which needs TESSARION_CONTROL_SOCKET), a thread waits for the line that the
+// test page logs from its load handler to reach the launcher's log file, then prints one line
 //   start_ms=<from the call of RunLauncher> rss_kb=<this process> renderer_rss_kb=<children>
 // and quits the launcher through the control channel.
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -24,8 +27,6 @@
 #include "support/launcher/ProcessMemory.h"
 
 namespace {
-
-const char kLoadedTitle[] = "\"title\":\"Launcher test page\"";
 
 std::string ArgumentAfter(int argc, char** argv, const char* name) {
   for (int i = 1; i + 1 < argc; ++i) {
@@ -41,14 +42,35 @@ bool HasArgument(int argc, char** argv, const char* name) {
   return false;
 }
 
-void MeasureStart(std::chrono::steady_clock::time_point start, std::string socketPath) {
-  const auto deadline = start + std::chrono::seconds(120);
-  while (enginetest::SendControlCommand(socketPath, "windows").find(kLoadedTitle) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      std::fprintf(stderr, "the launcher page did not load\n");
-      std::_Exit(3);
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+// The page logs this line from its load handler; the launcher writes it to its log file.
+const char kLoadedLine[] = "launcher test page loaded";
+
+// Waits, woken by every change in |workDir|, until the launcher's log holds |kLoadedLine|.
+bool WaitForLoadedLine(const std::string& workDir) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, workDir.c_str(), IN_CREATE | IN_MODIFY) < 0)
+    return false;
+  const std::string log = workDir + "/launcher_log.txt";
+  bool found = false;
+  while (!found) {
+    std::ifstream in(log, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    found = text.find(kLoadedLine) != std::string::npos;
+    if (found) break;
+    pollfd ready = {watch, POLLIN, 0};
+    if (poll(&ready, 1, 120000) <= 0) break;
+    char events[4096];
+    if (read(watch, events, sizeof(events)) <= 0) break;
+  }
+  close(watch);
+  return found;
+}
+
+void MeasureStart(std::chrono::steady_clock::time_point start, std::string workDir,
+                  std::string socketPath) {
+  if (!WaitForLoadedLine(workDir)) {
+    std::fprintf(stderr, "the launcher page did not load\n");
+    std::_Exit(3);
   }
   const double elapsed =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -74,7 +96,7 @@ int main(int argc, char** argv) {
   if (HasArgument(argc, argv, "--measure")) {
     const char* socketPath = std::getenv("TESSARION_CONTROL_SOCKET");
     if (!socketPath || !*socketPath) return 2;
-    measuring = std::thread(MeasureStart, std::chrono::steady_clock::now(), socketPath);
+    measuring = std::thread(MeasureStart, std::chrono::steady_clock::now(), workDir, socketPath);
   }
   const int result = RunLauncher(workDir, ArgumentAfter(argc, argv, "--java"),
                                  ArgumentAfter(argc, argv, "--lockDir"), argc, argv);
