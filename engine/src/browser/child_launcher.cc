@@ -27,6 +27,59 @@ std::string Parent(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Owns a spawn set-up for the length of one spawn.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    actions_ready_ = posix_spawn_file_actions_init(&actions_) == 0;
+    attributes_ready_ = posix_spawnattr_init(&attributes_) == 0;
+  }
+  ~SpawnSetup() {
+    if (attributes_ready_) posix_spawnattr_destroy(&attributes_);
+    if (actions_ready_) posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // 0, or the error of the first step that failed: a child started from a partial set-up
+  // could inherit descriptors or blocked signals it must not have.
+  int Prepare(int source_fd) {
+    if (!actions_ready_ || !attributes_ready_) return ENOMEM;
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
+    sigset_t default_signals;
+    sigfillset(&default_signals);
+    for (int error : {posix_spawn_file_actions_adddup2(&actions_, source_fd, kChildSocketFd),
+                      posix_spawn_file_actions_addclosefrom_np(&actions_, kChildSocketFd + 1),
+                      posix_spawnattr_setsigmask(&attributes_, &no_signals),
+                      posix_spawnattr_setsigdefault(&attributes_, &default_signals),
+                      posix_spawnattr_setflags(&attributes_,
+                                               POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)}) {
+      if (error != 0) return error;
+    }
+    return 0;
+  }
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+  bool actions_ready_ = false;
+  bool attributes_ready_ = false;
+};
+
+int Spawn(const std::vector<std::string>& argv, int source_fd, pid_t& pid) {
+  SpawnSetup setup;
+  if (int error = setup.Prepare(source_fd); error != 0) return error;
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  return posix_spawn(&pid, argv[0].c_str(), setup.actions(), setup.attributes(), args.data(),
+                     environ);
+}
+
 }  // namespace
 
 std::string DefaultSubprocessPath() {
@@ -47,29 +100,8 @@ pid_t SpawnChildProcess(const std::vector<std::string>& argv, int socket_fd) {
     if (source_fd < 0) return -1;
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, source_fd, kChildSocketFd);
-  posix_spawn_file_actions_addclosefrom_np(&actions, kChildSocketFd + 1);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t no_signals;
-  sigemptyset(&no_signals);
-  sigset_t default_signals;
-  sigfillset(&default_signals);
-  posix_spawnattr_setsigmask(&attributes, &no_signals);
-  posix_spawnattr_setsigdefault(&attributes, &default_signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
   pid_t pid = -1;
-  int error = posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  int error = Spawn(argv, source_fd, pid);
   if (source_fd != socket_fd) close(source_fd);
   if (error != 0) {
     errno = error;

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "include/wrapper/cef_closure_task.h"
 
@@ -16,7 +17,9 @@ struct OpenDialog {
 
 struct DialogState {
   std::mutex lock;
+  // At most one per browser; a browser's further dialogs wait in |queued| until it is answered.
   std::deque<OpenDialog> open;
+  std::deque<OpenDialog> queued;
   std::deque<FileDialogAnswer> waiting_answers;
 };
 
@@ -29,55 +32,107 @@ void Deliver(FileDialogProvider::Reply reply, const FileDialogAnswer& answer) {
   CefPostTask(TID_UI, std::function<void()>([reply, answer] { reply(answer); }));
 }
 
+// Caller holds the lock.
+bool HasOpenDialog(int browser_id) {
+  for (const auto& dialog : State().open) {
+    if (dialog.info.browser_id == browser_id) return true;
+  }
+  return false;
+}
+
+struct Delivery {
+  FileDialogProvider::Reply reply;
+  FileDialogAnswer answer;
+};
+
+// Takes the browser's oldest queued dialog out of the queue. Caller holds the lock.
+bool TakeQueued(int browser_id, OpenDialog& dialog) {
+  for (auto it = State().queued.begin(); it != State().queued.end(); ++it) {
+    if (it->info.browser_id == browser_id) {
+      dialog = std::move(*it);
+      State().queued.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Shows |dialog|, or answers it at once with an answer given before it opened, and then the
+// browser's next queued dialog the same way. Caller holds the lock; what is answered is added
+// to |deliveries| and delivered after the lock is left.
+void Show(OpenDialog dialog, std::vector<Delivery>& deliveries) {
+  const int browser_id = dialog.info.browser_id;
+  do {
+    if (State().waiting_answers.empty()) {
+      State().open.push_back(std::move(dialog));
+      return;
+    }
+    deliveries.push_back({std::move(dialog.reply), State().waiting_answers.front()});
+    State().waiting_answers.pop_front();
+  } while (TakeQueued(browser_id, dialog));
+}
+
+// The browser's next queued dialog takes the place of the one just answered. Caller holds
+// the lock.
+void ShowNextQueued(int browser_id, std::vector<Delivery>& deliveries) {
+  OpenDialog next;
+  if (TakeQueued(browser_id, next)) Show(std::move(next), deliveries);
+}
+
+void DeliverAll(const std::vector<Delivery>& deliveries) {
+  for (const auto& delivery : deliveries) Deliver(delivery.reply, delivery.answer);
+}
+
 }  // namespace
 
 void FileDialogProvider::AnswerNextDialog(const FileDialogAnswer& answer) {
-  OpenDialog dialog;
+  std::vector<Delivery> deliveries;
   {
     std::lock_guard<std::mutex> guard(State().lock);
     if (State().open.empty()) {
       State().waiting_answers.push_back(answer);
       return;
     }
-    dialog = std::move(State().open.front());
+    OpenDialog dialog = std::move(State().open.front());
     State().open.pop_front();
+    deliveries.push_back({std::move(dialog.reply), answer});
+    ShowNextQueued(dialog.info.browser_id, deliveries);
   }
-  Deliver(dialog.reply, answer);
+  DeliverAll(deliveries);
 }
 
 bool FileDialogProvider::Open(const FileDialogInfo& info, Reply reply) {
-  FileDialogAnswer answer;
+  std::vector<Delivery> deliveries;
   {
     std::lock_guard<std::mutex> guard(State().lock);
-    for (const auto& dialog : State().open) {
-      if (dialog.info.browser_id == info.browser_id) return false;
-    }
-    if (State().waiting_answers.empty()) {
-      State().open.push_back({info, std::move(reply)});
-      return true;
-    }
-    answer = State().waiting_answers.front();
-    State().waiting_answers.pop_front();
+    if (HasOpenDialog(info.browser_id))
+      State().queued.push_back({info, std::move(reply)});
+    else
+      Show({info, std::move(reply)}, deliveries);
   }
-  Deliver(reply, answer);
+  DeliverAll(deliveries);
   return true;
 }
 
 void FileDialogProvider::CancelDialogOf(int browser_id) {
-  Reply reply;
-  FileDialogAnswer answer;
+  std::vector<Delivery> deliveries;
   {
     std::lock_guard<std::mutex> guard(State().lock);
-    for (auto it = State().open.begin(); it != State().open.end(); ++it) {
-      if (it->info.browser_id == browser_id) {
-        reply = std::move(it->reply);
-        answer.selected_filter = it->info.selected_filter;
-        State().open.erase(it);
-        break;
+    // The open dialog first, then the queued ones in the order they were asked for.
+    for (auto* dialogs : {&State().open, &State().queued}) {
+      for (auto it = dialogs->begin(); it != dialogs->end();) {
+        if (it->info.browser_id != browser_id) {
+          ++it;
+          continue;
+        }
+        FileDialogAnswer cancelled;
+        cancelled.selected_filter = it->info.selected_filter;
+        deliveries.push_back({std::move(it->reply), cancelled});
+        it = dialogs->erase(it);
       }
     }
   }
-  if (reply) Deliver(reply, answer);
+  DeliverAll(deliveries);
 }
 
 std::vector<FileDialogInfo> FileDialogProvider::OpenDialogs() {
@@ -90,6 +145,7 @@ std::vector<FileDialogInfo> FileDialogProvider::OpenDialogs() {
 void FileDialogProvider::Reset() {
   std::lock_guard<std::mutex> guard(State().lock);
   State().open.clear();
+  State().queued.clear();
   State().waiting_answers.clear();
 }
 

@@ -1,6 +1,7 @@
 // The scripted stand-in of the system's file dialogs: a dialog stays open until an answer
 // arrives (from a test or the control channel); answers given before a dialog opens wait for
-// the next one. One dialog per browser at a time.
+// the next one. One dialog per browser at a time: a browser's further dialogs wait, in order,
+// until the one before them is answered.
 #ifndef CEF_SRC_BROWSER_FILE_DIALOG_PROVIDER_H_
 #define CEF_SRC_BROWSER_FILE_DIALOG_PROVIDER_H_
 
@@ -18,11 +19,11 @@ class FileDialogProvider {
   // Answers the oldest open dialog, or the next one to open. Any thread.
   static void AnswerNextDialog(const FileDialogAnswer& answer);
 
-  // UI thread. |reply| runs once, later, on the UI thread. False (and |reply| is dropped) when
-  // the browser already has a dialog open.
+  // UI thread. |reply| runs once, later, on the UI thread. A dialog of a browser that has one
+  // open already waits until that one is answered. Always true.
   static bool Open(const FileDialogInfo& info, Reply reply);
 
-  // Dismisses the browser's open dialog as cancelled.
+  // Dismisses the browser's open dialog and those waiting behind it as cancelled.
   static void CancelDialogOf(int browser_id);
 
   static std::vector<FileDialogInfo> OpenDialogs();

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
@@ -52,8 +54,13 @@ CefRefPtr<CefRenderProcessHandler> PageRuntimeRenderProcessHandler() {
 }
 
 int RendererClient::RunRenderer(CefRefPtr<CefApp> application, int socket_fd) {
-  // Nothing this process starts may inherit the socket.
-  fcntl(socket_fd, F_SETFD, FD_CLOEXEC);
+  // Nothing this process starts may inherit the socket: a renderer that cannot make sure of
+  // that does not run.
+  if (fcntl(socket_fd, F_SETFD, FD_CLOEXEC) != 0) {
+    LOG(ERROR) << "Cannot keep the browser's socket from child processes (errno " << errno
+               << "); renderer not started";
+    return 1;
+  }
   PrepareThread(TID_RENDERER);
   auto channel = MessageChannel::Create(socket_fd);
   RendererClient client(application, channel);

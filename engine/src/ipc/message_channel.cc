@@ -4,21 +4,39 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "include/base/cef_logging.h"
 #include "src/ipc/value_codec.h"
+#include "src/ipc/wire_frames.h"
 
 namespace cefengine {
 
 namespace {
 
-// A frame above this size can only come from a broken peer.
-constexpr uint32_t kMaxFrameSize = 512u * 1024u * 1024u;
+constexpr uint32_t kDefaultMaxFrameSize = 512u * 1024u * 1024u;
+std::atomic<uint32_t> g_max_frame_size{kDefaultMaxFrameSize};
+
+// A frame's buffer grows by at most this much ahead of the bytes that arrived, so that an
+// announced size costs nothing until the peer really sends it.
+constexpr size_t kReadPortion = 1024 * 1024;
+
+std::string FrameLabel(CefRefPtr<CefListValue> frame) {
+  if (frame->GetInt(0) == kFrameProcessMessage)
+    return "Process message \"" + frame->GetString(1).ToString() + "\"";
+  return "Frame of kind " + std::to_string(frame->GetInt(0));
+}
 
 }  // namespace
+
+uint32_t MaxFrameSize() { return g_max_frame_size; }
+
+void SetMaxFrameSizeForTesting(uint32_t size) {
+  g_max_frame_size = size ? size : kDefaultMaxFrameSize;
+}
 
 std::shared_ptr<MessageChannel> MessageChannel::Create(int fd) {
   return std::shared_ptr<MessageChannel>(new MessageChannel(fd));
@@ -39,7 +57,15 @@ void MessageChannel::Start(FrameHandler on_frame, ClosedHandler on_closed) {
 }
 
 bool MessageChannel::Send(CefRefPtr<CefListValue> frame) {
-  std::string bytes = Framed(EncodeListValue(frame));
+  std::string payload = EncodeListValue(frame);
+  // The peer would take a larger frame for a broken one and close the channel: refusing it
+  // here keeps the channel, and the renderer behind it, for the messages that follow.
+  if (payload.size() > MaxFrameSize()) {
+    LOG(ERROR) << FrameLabel(frame) << " of " << payload.size()
+               << " bytes not sent: a message may take at most " << MaxFrameSize() << " bytes";
+    return false;
+  }
+  std::string bytes = Framed(payload);
   std::unique_lock<std::mutex> guard(lock_);
   if (closing_) return false;
   if (writing_ || !queue_.empty()) {
@@ -124,6 +150,16 @@ bool MessageChannel::ReadExactly(void* buffer, size_t size) {
   return true;
 }
 
+bool MessageChannel::ReadPayload(size_t size, std::string& payload) {
+  while (payload.size() < size) {
+    size_t have = payload.size();
+    size_t portion = std::min(kReadPortion, size - have);
+    payload.resize(have + portion);
+    if (!ReadExactly(payload.data() + have, portion)) return false;
+  }
+  return true;
+}
+
 bool MessageChannel::FillReadBuffer() {
   if (!read_buffer_) read_buffer_.reset(new char[kReadBufferSize]);
   read_begin_ = read_end_ = 0;
@@ -153,12 +189,12 @@ void MessageChannel::ReadLoop(FrameHandler on_frame, ClosedHandler on_closed) {
     if (!ReadExactly(header, sizeof(header))) break;
     uint32_t size = header[0] | (header[1] << 8) | (header[2] << 16) |
                     (static_cast<uint32_t>(header[3]) << 24);
-    if (size > kMaxFrameSize) {
+    if (size > MaxFrameSize()) {
       LOG(ERROR) << "Process message frame of " << size << " bytes refused";
       break;
     }
-    std::string payload(size, '\0');
-    if (size > 0 && !ReadExactly(payload.data(), size)) break;
+    std::string payload;
+    if (!ReadPayload(size, payload)) break;
     CefRefPtr<CefListValue> frame = DecodeListValue(payload);
     if (!frame) {
       LOG(ERROR) << "Malformed process message frame";

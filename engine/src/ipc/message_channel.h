@@ -5,6 +5,7 @@
 #define CEF_SRC_IPC_MESSAGE_CHANNEL_H_
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,6 +16,12 @@
 #include "include/cef_values.h"
 
 namespace cefengine {
+
+// The largest encoded frame either end sends or accepts (512 MiB); a larger announced frame
+// can only come from a broken peer and closes the channel.
+uint32_t MaxFrameSize();
+// Lowers the limit for this process (0 restores it), so that tests need not move 512 MiB.
+void SetMaxFrameSizeForTesting(uint32_t size);
 
 class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
  public:
@@ -31,7 +38,8 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
 
   void Start(FrameHandler on_frame, ClosedHandler on_closed);
 
-  // Queues |frame| and returns at once; false once the channel is closed.
+  // Queues |frame| and returns at once; false once the channel is closed, and false with an
+  // error line when the frame is larger than MaxFrameSize() (the channel stays open).
   bool Send(CefRefPtr<CefListValue> frame);
 
   // Writes what is queued, then ends both directions. Any thread.
@@ -51,6 +59,8 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   // socket has bytes, so that a burst of small frames costs one system call, not two a frame.
   bool ReadExactly(void* buffer, size_t size);
   bool FillReadBuffer();
+  // Reads a frame's |size| bytes into |payload|, growing it as they arrive.
+  bool ReadPayload(size_t size, std::string& payload);
   bool WriteAll(const std::string& bytes);
   // The bytes written before the socket was full or failed.
   size_t WriteWithoutBlocking(const std::string& bytes);

@@ -146,7 +146,7 @@ class Reader {
   bool List(CefRefPtr<CefListValue> list, int depth) {
     uint32_t size;
     if (depth > kMaxDepth || !U32(size) || size > in_.size() - pos_) return false;
-    list->SetSize(size);
+    // The list grows with the items that really decode, never to the count a frame claims.
     for (uint32_t i = 0; i < size; ++i) {
       if (!Item(list, static_cast<size_t>(i), depth)) return false;
     }

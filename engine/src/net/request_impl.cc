@@ -233,7 +233,7 @@ size_t PostDataElementImpl::GetBytesCount() {
 size_t PostDataElementImpl::GetBytes(size_t size, void* bytes) {
   std::lock_guard<std::mutex> guard(lock_);
   size_t count = std::min(size, bytes_.size());
-  std::memcpy(bytes, bytes_.data(), count);
+  if (count > 0) std::memcpy(bytes, bytes_.data(), count);
   return count;
 }
 

@@ -46,15 +46,25 @@ void Transfer::Run(CURL* easy, CURLSH* share) {
     return;
   }
 
-  curl_slist* headers = nullptr;
-  for (const auto& header : request_.headers)
-    headers = curl_slist_append(headers, header.c_str());
-  // Uploads go out at once instead of waiting for "100 Continue".
-  headers = curl_slist_append(headers, "Expect:");
+  if (!easy) {
+    LOG(ERROR) << "No network handle for " << request_.url;
+    Complete(UR_FAILED, ERR_FAILED);
+    return;
+  }
+  curl_slist* headers = HeaderList();
+  if (!headers) {
+    LOG(ERROR) << "Cannot keep the request headers of " << request_.url;
+    Complete(UR_FAILED, ERR_FAILED);
+    return;
+  }
 
   curl_easy_reset(easy);
   easy_ = easy;
-  Configure(easy, share, headers);
+  if (!Configure(easy, share, headers)) {
+    curl_slist_free_all(headers);
+    Complete(UR_FAILED, ERR_FAILED);
+    return;
+  }
   last_activity_ = std::chrono::steady_clock::now();
   CURLcode result = curl_easy_perform(easy);
   curl_slist_free_all(headers);
@@ -98,13 +108,35 @@ bool Transfer::CheckUrl(cef_errorcode_t& error) {
   return ok;
 }
 
-void Transfer::Configure(CURL* easy, CURLSH* share, curl_slist* headers) {
+curl_slist* Transfer::HeaderList() const {
+  curl_slist* headers = nullptr;
+  // Uploads go out at once instead of waiting for "100 Continue".
+  std::vector<std::string> lines = request_.headers;
+  lines.push_back("Expect:");
+  for (const auto& line : lines) {
+    curl_slist* longer = curl_slist_append(headers, line.c_str());
+    if (!longer) {
+      curl_slist_free_all(headers);
+      return nullptr;
+    }
+    headers = longer;
+  }
+  return headers;
+}
+
+bool Transfer::Configure(CURL* easy, CURLSH* share, curl_slist* headers) {
+  // Without the restriction to http and https a request or a redirect could reach any
+  // protocol the library knows (file, smb, ...): a library that does not take it is not used.
+  if (curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+    LOG(ERROR) << "The network library cannot be restricted to http and https; "
+               << request_.url << " not requested";
+    return false;
+  }
   curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str());
   curl_easy_setopt(easy, CURLOPT_SHARE, share);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text_);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request_.follow_redirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -139,6 +171,7 @@ void Transfer::Configure(CURL* easy, CURLSH* share, curl_slist* headers) {
   } else {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
+  return true;
 }
 
 size_t Transfer::OnHeaderLine(char* data, size_t size, size_t count, void* self) {

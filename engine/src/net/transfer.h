@@ -75,7 +75,10 @@ class Transfer {
 
   // Nothing is sent for a URL the network must not touch.
   bool CheckUrl(cef_errorcode_t& error);
-  void Configure(CURL* easy, CURLSH* share, curl_slist* headers);
+  // The request's header lines; null when the list cannot be made.
+  curl_slist* HeaderList() const;
+  // False when the transfer cannot be set up safely.
+  bool Configure(CURL* easy, CURLSH* share, curl_slist* headers);
   bool SendResponseOnce();
   bool Deliver(std::string chunk);
   bool DeliverHeld();

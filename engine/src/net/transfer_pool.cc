@@ -19,6 +19,8 @@ TransferPool& TransferPool::Get() {
 TransferPool::TransferPool() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   share_ = curl_share_init();
+  // Without the share each transfer keeps its own connections; requests still work.
+  if (!share_) return;
   curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &TransferPool::LockShare);
   curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &TransferPool::UnlockShare);
   curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
@@ -56,8 +58,9 @@ void TransferPool::WorkerLoop() {
     // A handle of its own for each transfer: a handle keeps the system error of its last
     // failure, which would be read as this transfer's. Connections live in the share.
     CURL* easy = curl_easy_init();
+    // A null handle fails the transfer in Run.
     transfer->Run(easy, share_);
-    curl_easy_cleanup(easy);
+    if (easy) curl_easy_cleanup(easy);
     transfer.reset();
     guard.lock();
   }

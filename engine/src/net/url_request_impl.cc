@@ -120,9 +120,7 @@ void URLRequestImpl::Cancel() {
     canceled_ = true;
   }
   control_->Cancel();
-  CefRefPtr<URLRequestImpl> self(this);
-  if (!PostToClient([self] { self->DeliverCompletion(UR_CANCELED, ERR_ABORTED); }))
-    Abandon();
+  PostCompletion(UR_CANCELED, ERR_ABORTED);
 }
 
 bool URLRequestImpl::OnTransferResponse(const TransferResponse& response) {
@@ -141,9 +139,25 @@ bool URLRequestImpl::OnTransferData(std::string chunk, int64_t current, int64_t 
 }
 
 void URLRequestImpl::OnTransferComplete(cef_urlrequest_status_t status, cef_errorcode_t error) {
-  CefRefPtr<URLRequestImpl> self(this);
-  if (!PostToClient([self, status, error] { self->DeliverCompletion(status, error); }))
-    Abandon();
+  PostCompletion(status, error);
+}
+
+void URLRequestImpl::PostCompletion(Status status, ErrorCode error) {
+  // The request keeps itself until its completion is delivered. A completion the client's
+  // thread cannot take, or releases unrun because it stops, lets the request go all the same.
+  struct Completion {
+    CefRefPtr<URLRequestImpl> request;
+    bool delivered = false;
+    ~Completion() {
+      if (!delivered) request->Abandon();
+    }
+  };
+  auto completion = std::make_shared<Completion>();
+  completion->request = this;
+  PostToClient([completion, status, error] {
+    completion->delivered = true;
+    completion->request->DeliverCompletion(status, error);
+  });
 }
 
 bool URLRequestImpl::PostToClient(std::function<void()> work) {

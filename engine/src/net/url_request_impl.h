@@ -51,6 +51,8 @@ class URLRequestImpl : public CefURLRequest, public TransferDelegate {
   // Lets go of the client and of the request's hold on itself. Runs on the
   // worker only when the client's thread no longer takes tasks.
   void Abandon();
+  // Posts the request's completion to the client's thread.
+  void PostCompletion(Status status, ErrorCode error);
 
   CefRefPtr<CefRequest> request_;
   CefRefPtr<CefTaskRunner> client_runner_;

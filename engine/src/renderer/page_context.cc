@@ -3,6 +3,7 @@
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "src/base/url_parser.h"
 #include "src/renderer/page_builtins.h"
 #include "src/renderer/page_hooks.h"
 #include "src/renderer/page_url.h"
@@ -21,6 +22,12 @@ constexpr int kStackFrameLimit = 10;
 
 bool IsHtml(const std::string& mime_type) {
   return mime_type.empty() || mime_type.find("html") != std::string::npos;
+}
+
+// As browsers write it in their messages: "null" for a document without an origin.
+std::string DisplayedOrigin(const std::string& url) {
+  std::string origin = UrlOrigin(url);
+  return origin.empty() ? "null" : origin;
 }
 
 }  // namespace
@@ -223,7 +230,7 @@ void PageContext::OnSetUrl(const std::string& url) {
 
 void PageContext::RefuseRead(int request_id, const std::string& url) {
   OnConsole("error",
-            "XMLHttpRequest cannot load " + url + ". Origin " + PageUrl::Origin(url_) +
+            "XMLHttpRequest cannot load " + url + ". Origin " + DisplayedOrigin(url_) +
                 " is not allowed to read it.",
             url_, 0);
   std::weak_ptr<PageContext> weak = weak_from_this();
@@ -236,8 +243,8 @@ void PageContext::RefuseRead(int request_id, const std::string& url) {
 }
 
 bool PageContext::MayRead(const std::string& target_url) const {
-  std::string source_origin = PageUrl::Origin(url_);
-  if (source_origin != "null" && source_origin == PageUrl::Origin(target_url)) return true;
+  std::string source_origin = UrlOrigin(url_);
+  if (!source_origin.empty() && source_origin == UrlOrigin(target_url)) return true;
   return host_->IsCrossOriginAllowed(source_origin, target_url);
 }
 

@@ -83,12 +83,6 @@ std::string Join(const UrlParts& parts) {
   return url + parts.path + parts.query + parts.fragment;
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 }  // namespace
 
 bool PageUrl::HasScheme(const std::string& url) {
@@ -138,15 +132,6 @@ std::string PageUrl::Resolve(const std::string& base, const std::string& referen
   }
   target.fragment = r.fragment;
   return Join(target);
-}
-
-std::string PageUrl::Origin(const std::string& url) {
-  UrlParts parts = Split(url);
-  if (parts.scheme.empty() || !parts.has_authority || parts.authority.empty()) return "null";
-  std::string authority = parts.authority;
-  size_t at = authority.rfind('@');
-  if (at != std::string::npos) authority = authority.substr(at + 1);
-  return Lower(parts.scheme) + "://" + Lower(authority);
 }
 
 std::string PageUrl::WithoutFragment(const std::string& url) {

@@ -2,6 +2,8 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <limits>
+
 #include "src/renderer/script_string.h"
 #include "src/renderer/v8_context_stack.h"
 #include "src/renderer/v8_stack_frame_impl.h"
@@ -9,6 +11,18 @@
 namespace cefengine {
 
 namespace {
+
+bool ParseLineNumber(const std::u16string& digits, int& number) {
+  if (digits.empty()) return false;
+  long long value = 0;
+  for (char16_t c : digits) {
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+    if (value > std::numeric_limits<int>::max()) return false;
+  }
+  number = static_cast<int>(value);
+  return true;
+}
 
 // Splits "name@url:line:column"; the url itself may hold colons.
 CefRefPtr<CefV8StackFrame> ParseFrame(const std::u16string& line) {
@@ -23,9 +37,9 @@ CefRefPtr<CefV8StackFrame> ParseFrame(const std::u16string& line) {
   for (int& number : numbers) {
     size_t colon = location.rfind(u':');
     if (colon == std::u16string::npos) break;
-    std::u16string digits = location.substr(colon + 1);
-    if (digits.empty() || digits.find_first_not_of(u"0123456789") != std::u16string::npos) break;
-    number = std::stoi(UTF16ToUTF8(digits));
+    // Any page can throw an object whose "stack" text says anything: a number past int's range
+    // is not a line or column and stays part of the location.
+    if (!ParseLineNumber(location.substr(colon + 1), number)) break;
     location.resize(colon);
   }
   // The first number taken off the end is the column.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "src/base/url_parser.h"
 #include "src/resources/scheme_registrar_impl.h"
 
 namespace cefengine {
@@ -12,11 +13,6 @@ std::string ToLowerAscii(std::string text) {
 }
 
 namespace {
-
-bool IsSchemeChar(char c, bool first) {
-  if (std::isalpha(static_cast<unsigned char>(c))) return true;
-  return !first && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
-}
 
 bool MustBeEscaped(unsigned char c) {
   return c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' ||
@@ -61,44 +57,16 @@ std::string CanonicalUrl(const std::string& url) {
 
 UrlParts SplitUrl(const std::string& url) {
   UrlParts parts;
-  size_t colon = url.find(':');
-  if (colon == std::string::npos || colon == 0) return parts;
-  for (size_t i = 0; i < colon; ++i) {
-    if (!IsSchemeChar(url[i], i == 0)) return parts;
-  }
-  parts.scheme = ToLowerAscii(url.substr(0, colon));
-  size_t rest = colon + 1;
-  if (url.compare(rest, 2, "//") == 0) {
-    size_t host_begin = rest + 2;
-    size_t host_end = url.find_first_of("/?#", host_begin);
-    if (host_end == std::string::npos) host_end = url.size();
-    std::string authority = url.substr(host_begin, host_end - host_begin);
-    size_t at = authority.rfind('@');
-    if (at != std::string::npos) authority = authority.substr(at + 1);
-    size_t port_colon = authority.rfind(':');
-    if (port_colon != std::string::npos && authority.find(']') == std::string::npos) {
-      std::string port = authority.substr(port_colon + 1);
-      authority = authority.substr(0, port_colon);
-      if (!port.empty() && port.size() <= 5 &&
-          port.find_first_not_of("0123456789") == std::string::npos) {
-        parts.port = std::stoi(port);
-      }
-    }
-    parts.host = ToLowerAscii(authority);
-    rest = host_end;
-  }
-  size_t path_end = url.find_first_of("?#", rest);
-  parts.path = url.substr(rest, path_end == std::string::npos ? std::string::npos : path_end - rest);
+  ParsedUrl parsed;
+  if (!ParseUrl(url, parsed)) return parts;
+  parts.scheme = parsed.scheme;
+  parts.host = parsed.host;
+  parts.port = parsed.port.empty() ? -1 : std::stoi(parsed.port);
+  parts.path = parsed.path;
   parts.valid = true;
   return parts;
 }
 
-std::string OriginOf(const std::string& url) {
-  UrlParts parts = SplitUrl(url);
-  if (!parts.valid || parts.host.empty()) return std::string();
-  std::string origin = parts.scheme + "://" + parts.host;
-  if (parts.port >= 0) origin += ":" + std::to_string(parts.port);
-  return origin;
-}
+std::string OriginOf(const std::string& url) { return UrlOrigin(url); }
 
 }  // namespace cefengine

@@ -6,17 +6,18 @@
 
 namespace cefengine {
 
+// The pieces of a URL as the engine's URL parser (src/base/url_parser.h) sees them.
 struct UrlParts {
   std::string scheme;  // lower case, without ':'
   std::string host;    // lower case
-  int port = -1;       // -1 when not given
-  std::string path;    // from the first '/' after the host up to '?' or '#'
+  int port = -1;       // -1 when not given or the scheme's default
+  std::string path;    // canonical: escaped, dot segments removed
   bool valid = false;
 };
 
 UrlParts SplitUrl(const std::string& url);
 
-// "scheme://host[:port]" of |url|, empty when it has no host.
+// UrlOrigin: "scheme://host[:port]" of |url|, empty when it has no host.
 std::string OriginOf(const std::string& url);
 
 std::string ToLowerAscii(std::string text);

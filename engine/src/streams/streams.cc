@@ -57,6 +57,8 @@ class BytesReader : public CefStreamReader {
       offset_ = data_.size();
       return 0;
     }
+    // An empty stream has no buffer at all: memcpy must not see its null pointer.
+    if (items == 0) return 0;
     memcpy(ptr, data_.data() + offset_, items * size);
     offset_ += items * size;
     return items;

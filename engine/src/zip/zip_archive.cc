@@ -1,6 +1,8 @@
 // CefZipArchive: zip entries loaded into memory, names lower-cased.
 #include "include/wrapper/cef_zip_archive.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +37,7 @@ class ZipFileReadHandler : public CefReadHandler {
     if (!ptr || size == 0 || n == 0) return 0;
     const size_t total = file_->GetDataSize();
     const size_t items = std::min(n, (total - offset_) / size);
+    if (items == 0) return 0;
     memcpy(ptr, file_->GetData() + offset_, items * size);
     offset_ += items * size;
     return items;
@@ -58,6 +61,25 @@ class ZipFileReadHandler : public CefReadHandler {
   size_t offset_ = 0;
   IMPLEMENT_REFCOUNTING(ZipFileReadHandler);
 };
+
+// Reads the open entry to its end (so that its CRC is checked when it is closed), growing
+// |data| with the bytes that arrive: the declared size is only a claim. False for a read error,
+// an entry shorter or longer than |declared|, or a failed CRC.
+bool ReadEntry(CefRefPtr<CefZipReader> reader, uint64_t declared, std::vector<unsigned char>& data) {
+  unsigned char portion[64 * 1024];
+  bool ok = true;
+  for (;;) {
+    const int n = reader->ReadFile(portion, sizeof(portion));
+    if (n < 0 || data.size() + static_cast<size_t>(std::max(n, 0)) > declared) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    data.insert(data.end(), portion, portion + n);
+  }
+  if (!reader->CloseFile()) ok = false;
+  return ok && data.size() == declared;
+}
 
 CefRefPtr<CefStreamReader> ZipFile::GetStreamReader() const {
   return CefStreamReader::CreateForHandler(new ZipFileReadHandler(this));
@@ -86,25 +108,8 @@ size_t CefZipArchive::Load(CefRefPtr<CefStreamReader> stream, const CefString& p
     if (existing != contents_.end() && !overwriteExisting) continue;
     if (!reader->OpenFile(password)) break;
 
-    std::vector<unsigned char> data(static_cast<size_t>(size));
-    size_t offset = 0;
-    bool failed = false;
-    while (offset < data.size()) {
-      const int n = reader->ReadFile(data.data() + offset, data.size() - offset);
-      if (n < 0) {
-        failed = true;
-        break;
-      }
-      if (n == 0) break;
-      offset += static_cast<size_t>(n);
-    }
-    // Reading to the end lets the CRC check run when the entry is closed.
-    if (!failed && offset == data.size()) {
-      unsigned char extra;
-      if (reader->ReadFile(&extra, 1) != 0) failed = true;
-    }
-    if (!reader->CloseFile()) failed = true;
-    if (failed || offset != data.size()) continue;
+    std::vector<unsigned char> data;
+    if (!ReadEntry(reader, static_cast<uint64_t>(size), data)) continue;
 
     if (existing != contents_.end()) contents_.erase(existing);
     contents_.insert(std::make_pair(CefString(name), new ZipFile(std::move(data))));

@@ -2,17 +2,20 @@
 #include <minizip/unzip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "include/cef_zip_reader.h"
 #include "src/zip/zip_crypto.h"
 
 namespace {
+
+// Entries are read and inflated in portions of this size.
+constexpr size_t kPortionSize = 64 * 1024;
 
 voidpf ZCALLBACK StreamOpen(voidpf opaque, const void* /*filename*/, int /*mode*/) {
   return opaque;
@@ -183,7 +186,7 @@ class CefZipReaderImpl : public CefZipReader {
     if (bufferSize > 0x7FFFFFFF) bufferSize = 0x7FFFFFFF;
     if (decoded_open_) {
       const size_t n = std::min(bufferSize, decoded_.size() - decoded_pos_);
-      memcpy(buffer, decoded_.data() + decoded_pos_, n);
+      if (n > 0) memcpy(buffer, decoded_.data() + decoded_pos_, n);
       decoded_pos_ += n;
       return static_cast<int>(n);
     }
@@ -220,17 +223,24 @@ class CefZipReaderImpl : public CefZipReader {
   bool OpenEncrypted(const std::string& password) {
     int method = 0, level = 0;
     if (unzOpenCurrentFile2(reader_, &method, &level, 1) != UNZ_OK) return false;
-    std::vector<unsigned char> raw(static_cast<size_t>(info_.compressed_size));
-    size_t got = 0;
-    while (got < raw.size()) {
-      const int n = unzReadCurrentFile(reader_, raw.data() + got,
-                                       static_cast<unsigned>(std::min<size_t>(raw.size() - got,
-                                                                              1 << 20)));
+    // The sizes in the entry's header are only claims: buffers grow with the bytes that
+    // really arrive, so a small archive cannot make us reserve gigabytes.
+    std::vector<unsigned char> raw;
+    bool longer_than_declared = false;
+    unsigned char portion[kPortionSize];
+    for (;;) {
+      const int n = unzReadCurrentFile(reader_, portion, sizeof(portion));
       if (n <= 0) break;
-      got += static_cast<size_t>(n);
+      if (raw.size() + static_cast<size_t>(n) > info_.compressed_size) {
+        longer_than_declared = true;
+        break;
+      }
+      raw.insert(raw.end(), portion, portion + n);
     }
     unzCloseCurrentFile(reader_);
-    if (got != raw.size() || raw.size() < cefengine::kZipCryptoHeaderSize) return false;
+    if (longer_than_declared || raw.size() != info_.compressed_size ||
+        raw.size() < cefengine::kZipCryptoHeaderSize)
+      return false;
 
     cefengine::ZipCryptoKeys keys(password);
     keys.Decrypt(raw.data(), raw.size());
@@ -246,19 +256,7 @@ class CefZipReaderImpl : public CefZipReader {
     if (method == 0) {
       out.assign(data, data + data_size);
     } else if (method == Z_DEFLATED) {
-      out.resize(static_cast<size_t>(info_.uncompressed_size));
-      z_stream zs = {};
-      if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
-      zs.next_in = const_cast<Bytef*>(data);
-      zs.avail_in = static_cast<uInt>(data_size);
-      zs.next_out = out.data();
-      zs.avail_out = static_cast<uInt>(out.size());
-      const int result = inflate(&zs, Z_FINISH);
-      const size_t produced = out.size() - zs.avail_out;
-      inflateEnd(&zs);
-      if (result != Z_STREAM_END && !(result == Z_BUF_ERROR && produced == out.size()))
-        return false;
-      out.resize(produced);
+      if (!Inflate(data, data_size, out)) return false;
     } else {
       return false;
     }
@@ -266,6 +264,33 @@ class CefZipReaderImpl : public CefZipReader {
     decoded_pos_ = 0;
     decoded_open_ = true;
     return true;
+  }
+
+  // Inflates raw deflate data into |out|, growing it as the data inflates; false for broken
+  // data or data that inflates past the entry's declared size.
+  bool Inflate(const unsigned char* data, size_t data_size, std::vector<unsigned char>& out) {
+    z_stream zs = {};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+    zs.next_in = const_cast<Bytef*>(data);
+    zs.avail_in = static_cast<uInt>(data_size);
+    unsigned char portion[kPortionSize];
+    int result = Z_OK;
+    while (result == Z_OK) {
+      zs.next_out = portion;
+      zs.avail_out = sizeof(portion);
+      result = inflate(&zs, Z_NO_FLUSH);
+      const size_t produced = sizeof(portion) - zs.avail_out;
+      if (out.size() + produced > info_.uncompressed_size) {
+        result = Z_DATA_ERROR;
+        break;
+      }
+      out.insert(out.end(), portion, portion + produced);
+    }
+    inflateEnd(&zs);
+    // Data that fills the declared size exactly but lacks its end marker was always taken; the
+    // CRC check at CloseFile still decides.
+    return result == Z_STREAM_END ||
+           (result == Z_BUF_ERROR && out.size() == info_.uncompressed_size);
   }
 
   bool LoadInfo() {

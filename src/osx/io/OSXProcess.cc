@@ -39,22 +39,31 @@ int TerminationStatus(int waitStatus) {
 
 class SpawnActions {
  public:
-  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions() : error_(posix_spawn_file_actions_init(&actions_)) {}
+  ~SpawnActions() {
+    if (error_ == 0) posix_spawn_file_actions_destroy(&actions_);
+  }
   posix_spawn_file_actions_t* get() { return &actions_; }
+  // 0, or why the set-up could not be made.
+  int error() const { return error_; }
 
  private:
   posix_spawn_file_actions_t actions_;
+  const int error_;
 };
 
 class SpawnAttributes {
  public:
-  SpawnAttributes() { posix_spawnattr_init(&attributes_); }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes() : error_(posix_spawnattr_init(&attributes_)) {}
+  ~SpawnAttributes() {
+    if (error_ == 0) posix_spawnattr_destroy(&attributes_);
+  }
   posix_spawnattr_t* get() { return &attributes_; }
+  int error() const { return error_; }
 
  private:
   posix_spawnattr_t attributes_;
+  const int error_;
 };
 
 }  // namespace
@@ -97,21 +106,28 @@ bool OSXProcess::Start(std::string& error) {
 
 std::optional<std::string> OSXProcess::Spawn(int outputFd) {
   SpawnActions actions;
-  posix_spawn_file_actions_adddup2(actions.get(), outputFd, STDOUT_FILENO);
-  // Standard input and error stay shared with the launcher; nothing else leaks into the game.
-  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-  posix_spawn_file_actions_addchdir_np(actions.get(), workingDirectory.c_str());
-
-  // Signal dispositions and masks survive exec; the game starts with the defaults instead of
-  // whatever the launcher's threads set up for themselves.
   SpawnAttributes attributes;
   sigset_t all;
   sigset_t none;
   sigfillset(&all);
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(attributes.get(), &all);
-  posix_spawnattr_setsigmask(attributes.get(), &none);
-  posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A game started from a set-up that failed half-way could inherit the launcher's descriptors
+  // or signal masks: any failing step refuses the start.
+  if (int error = actions.error() ? actions.error() : attributes.error(); error != 0)
+    return ErrorText(error);
+  for (int error : {
+           posix_spawn_file_actions_adddup2(actions.get(), outputFd, STDOUT_FILENO),
+           // Standard input and error stay shared with the launcher; nothing else leaks into
+           // the game.
+           posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1),
+           posix_spawn_file_actions_addchdir_np(actions.get(), workingDirectory.c_str()),
+           // Signal dispositions and masks survive exec; the game starts with the defaults
+           // instead of whatever the launcher's threads set up for themselves.
+           posix_spawnattr_setsigdefault(attributes.get(), &all),
+           posix_spawnattr_setsigmask(attributes.get(), &none),
+           posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)}) {
+    if (error != 0) return ErrorText(error);
+  }
 
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);

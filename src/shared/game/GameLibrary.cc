@@ -44,7 +44,8 @@ GameLibrary::GameLibrary(boost::filesystem::path relativePath,
 
 boost::optional<GameLibrary> GameLibrary::Create(CefRefPtr<CefDictionaryValue> dictionary,
                                                  boost::optional<LaunchError>& error) {
-  if (!dictionary->HasKey("name") || dictionary->GetType("name") != VTYPE_STRING)
+  // An element of the page's list that is no dictionary has no name either.
+  if (!dictionary || !dictionary->HasKey("name") || dictionary->GetType("name") != VTYPE_STRING)
     return Corrupt(error, "Missing or invalid type for libraries[*].name (should be string)");
   const std::string name = dictionary->GetString("name").ToString();
   const std::string inLibrary = " in library " + name;

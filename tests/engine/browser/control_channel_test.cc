@@ -39,11 +39,11 @@ void SendFromOutside(const std::string& socket, const std::string& command,
 
 }  // namespace
 
-TEST_F(EngineSessionTest, ScriptedFileDialogsAnswerOneDialogPerBrowser) {
+TEST_F(EngineSessionTest, ScriptedFileDialogsOpenOneAtATimePerBrowser) {
   const std::string socket = folder_ + "/control";
   settings_.control_socket_path = socket;
   std::vector<std::string> results;
-  std::string listing;
+  std::vector<std::string> listings;
   CefRefPtr<CefBrowser> browser;
 
   auto run_dialog = [&](int mode, std::function<void(int, std::vector<std::string>)> done) {
@@ -62,6 +62,15 @@ TEST_F(EngineSessionTest, ScriptedFileDialogsAnswerOneDialogPerBrowser) {
                                                 CefBrowserSettings(), nullptr);
     run_dialog(FILE_DIALOG_OPEN_MULTIPLE, [&](int filter, std::vector<std::string> paths) {
       record("first", filter, paths);
+      // The second dialog opens once the first is answered.
+      SendFromOutside(socket, "windows", [&](std::string reply) {
+        listings.push_back(reply);
+        SendFromOutside(socket, "dialog cancel");
+      });
+    });
+    // Asked for while the first is open: it waits, and the first keeps its own answer.
+    run_dialog(FILE_DIALOG_OPEN, [&](int filter, std::vector<std::string> paths) {
+      record("second", filter, paths);
       // An answer given before the dialog opens waits for it.
       SendFromOutside(socket, "dialog cancel", [&](std::string) {
         run_dialog(FILE_DIALOG_SAVE, [&](int filter, std::vector<std::string> paths) {
@@ -70,12 +79,9 @@ TEST_F(EngineSessionTest, ScriptedFileDialogsAnswerOneDialogPerBrowser) {
         });
       });
     });
-    run_dialog(FILE_DIALOG_OPEN, [&](int filter, std::vector<std::string> paths) {
-      record("second", filter, paths);
-      SendFromOutside(socket, "windows", [&](std::string reply) {
-        listing = reply;
-        SendFromOutside(socket, "dialog 1 /tmp/a%20b /tmp/c");
-      });
+    SendFromOutside(socket, "windows", [&](std::string reply) {
+      listings.push_back(reply);
+      SendFromOutside(socket, "dialog 1 /tmp/a%20b /tmp/c");
     });
   };
   client_->on_before_close = [&](CefRefPtr<CefBrowser>) {
@@ -85,10 +91,38 @@ TEST_F(EngineSessionTest, ScriptedFileDialogsAnswerOneDialogPerBrowser) {
 
   Run();
 
-  EXPECT_EQ((std::vector<std::string>{"second 0", "first 1 [/tmp/a b] [/tmp/c]", "third 0"}),
+  EXPECT_EQ((std::vector<std::string>{"first 1 [/tmp/a b] [/tmp/c]", "second 0", "third 0"}),
             results);
-  EXPECT_NE(std::string::npos, listing.find("\"dialogs\":[{")) << listing;
-  EXPECT_NE(std::string::npos, listing.find("\"mode\":1")) << listing;
+  ASSERT_EQ(2u, listings.size());
+  // Only the first dialog is open at first, only the second after the first was answered.
+  EXPECT_NE(std::string::npos, listings[0].find("\"mode\":1")) << listings[0];
+  EXPECT_EQ(std::string::npos, listings[0].find("\"mode\":0")) << listings[0];
+  EXPECT_NE(std::string::npos, listings[1].find("\"mode\":0")) << listings[1];
+  EXPECT_EQ(std::string::npos, listings[1].find("\"mode\":1")) << listings[1];
+}
+
+TEST_F(EngineSessionTest, ClosingABrowserCancelsItsOpenAndWaitingDialogs) {
+  std::vector<std::string> results;
+  app_->on_context_initialized = [&] {
+    CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+        CefWindowInfo(), client_.get(), "", CefBrowserSettings(), nullptr);
+    for (const char* label : {"first", "second"}) {
+      std::string name = label;
+      browser->GetHost()->RunFileDialog(
+          FILE_DIALOG_OPEN, "Pick", "", {}, 0,
+          new RecordingDialogCallback([&results, name](int, std::vector<std::string> paths) {
+            results.push_back(name + " " + std::to_string(paths.size()));
+          }));
+    }
+    browser->GetHost()->CloseBrowser(false);
+  };
+  client_->on_before_close = [&](CefRefPtr<CefBrowser>) {
+    // The cancellations are posted; they run before this quit takes effect.
+    CefPostTask(TID_UI, std::function<void()>([] { CefQuitMessageLoop(); }));
+  };
+  Run();
+  EXPECT_EQ((std::vector<std::string>{"first 0", "second 0"}), results);
+  EXPECT_TRUE(cefengine::ListOpenFileDialogs().empty());
 }
 
 TEST_F(EngineSessionTest, ControlChannelDrivesReopenCloseAndQuit) {

@@ -11,6 +11,7 @@
 #include "include/cef_request_context.h"
 #include "src/browser/browser_host_impl.h"
 #include "src/browser/headless_window.h"
+#include "src/ipc/message_channel.h"
 #include "include/wrapper/cef_helpers.h"
 
 namespace {
@@ -151,6 +152,56 @@ TEST_F(EngineSessionTest, TwoBrowsersExchangeEveryValueTypeAndCloseCleanly) {
     EXPECT_NE(std::string::npos,
               log.find("Test child saw browser " + std::to_string(id) + " destroyed"));
   }
+}
+
+TEST_F(EngineSessionTest, AMessageTooLargeForTheChannelIsRefusedAndTheRendererStays) {
+  constexpr int kLimit = 64 * 1024;
+  cefengine::SetMaxFrameSizeForTesting(kLimit);
+  bool refused_here = false;
+  bool renderer_result = true;
+  bool oversized_arrived = false;
+  std::string echoed;
+  app_->on_context_initialized = [&] {
+    CefBrowserHost::CreateBrowserSync(CefWindowInfo(), client_.get(), "", CefBrowserSettings(),
+                                      nullptr);
+  };
+  client_->on_message = [&](CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
+    const std::string name = message->GetName();
+    if (name == "child_ready") {
+      const std::string bytes(kLimit, 'x');
+      CefRefPtr<CefProcessMessage> large = CefProcessMessage::Create("echo");
+      large->GetArgumentList()->SetBinary(0, CefBinaryValue::Create(bytes.data(), bytes.size()));
+      refused_here = !browser->SendProcessMessage(PID_RENDERER, large);
+      CefRefPtr<CefProcessMessage> ask = CefProcessMessage::Create("oversized");
+      ask->GetArgumentList()->SetInt(0, kLimit);
+      EXPECT_TRUE(browser->SendProcessMessage(PID_RENDERER, ask));
+    } else if (name == "oversized_item") {
+      oversized_arrived = true;
+    } else if (name == "oversized_result") {
+      renderer_result = message->GetArgumentList()->GetBool(0);
+      // Both ends keep the channel: the renderer still answers.
+      CefRefPtr<CefProcessMessage> echo = CefProcessMessage::Create("echo");
+      echo->GetArgumentList()->SetString(0, "still here");
+      EXPECT_TRUE(browser->SendProcessMessage(PID_RENDERER, echo));
+    } else if (name == "echo_reply") {
+      echoed = message->GetArgumentList()->GetString(0);
+      browser->GetHost()->CloseBrowser(false);
+    }
+  };
+  client_->on_before_close = [&](CefRefPtr<CefBrowser>) { CefQuitMessageLoop(); };
+  Run();
+  cefengine::SetMaxFrameSizeForTesting(0);
+
+  EXPECT_TRUE(refused_here);
+  EXPECT_FALSE(renderer_result);
+  EXPECT_FALSE(oversized_arrived);
+  EXPECT_EQ("still here", echoed);
+  const std::string log = ReadLog();
+  EXPECT_NE(std::string::npos, log.find("Process message \"echo\" of ")) << log;
+  EXPECT_NE(std::string::npos, log.find("Process message \"oversized_item\" of ")) << log;
+  EXPECT_NE(std::string::npos, log.find("not sent: a message may take at most 65536 bytes")) << log;
+  for (const std::string& event : client_->events)
+    EXPECT_EQ(std::string::npos, event.find("renderer_gone")) << event;
 }
 
 TEST_F(EngineSessionTest, DoCloseTrueKeepsTheBrowserUntilClosedAgain) {

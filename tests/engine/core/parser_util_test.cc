@@ -3,6 +3,7 @@
 
 #include "gtest/gtest.h"
 #include "include/cef_parser.h"
+#include "src/base/url_parser.h"
 
 namespace {
 
@@ -103,6 +104,37 @@ TEST(ParserUtilTest, ParseUrl) {
   EXPECT_FALSE(CefParseURL("http://", p));
   EXPECT_FALSE(CefParseURL("http://h:99999/", p));
   EXPECT_FALSE(CefParseURL("", p));
+}
+
+// Every part of the engine sees a URL's host and origin the same way: one parser, one origin.
+TEST(ParserUtilTest, OneOriginForEveryUrl) {
+  const struct {
+    const char* url;
+    bool parses;
+    const char* origin;
+  } cases[] = {
+      {"korvan://launcher/launcher.html", true, "korvan://launcher"},
+      {"HTTP://User@Example.COM:81/a?b", true, "http://example.com:81"},
+      {"http://example.com:80/", true, "http://example.com"},
+      {"https://[::1]:8443/x", true, "https://[::1]:8443"},
+      {"about:blank", true, ""},
+      {"file:///tmp/a", true, ""},
+      {"not a url", false, ""},
+      {"http://", false, ""},
+      // A colon left in the host would end it at a different place for each reader.
+      {"http://a:b:80/", false, ""},
+      {"http://a:b/", false, ""},
+      {"http://a]b/", false, ""},
+      {"http://[zz]/", false, ""},
+      {"http://[]/", false, ""},
+  };
+  for (const auto& c : cases) {
+    CefURLParts parts;
+    EXPECT_EQ(c.parses, CefParseURL(c.url, parts)) << c.url;
+    EXPECT_EQ(c.origin, cefengine::UrlOrigin(c.url)) << c.url;
+    cefengine::ParsedUrl parsed;
+    EXPECT_EQ(c.parses, cefengine::ParseUrl(c.url, parsed)) << c.url;
+  }
 }
 
 TEST(ParserUtilTest, CreateUrl) {

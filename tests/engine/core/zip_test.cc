@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -52,7 +53,7 @@ void AddEntry(zipFile zf, const char* name, const std::string& data, bool stored
 // Writes an entry encrypted with the traditional PKWARE scheme: raw deflate data behind the
 // 12-byte encryption header, written raw with the "encrypted" flag.
 void AddEncryptedEntry(zipFile zf, const char* name, const std::string& data,
-                       const std::string& password) {
+                       const std::string& password, uint64_t declared_size = UINT64_MAX) {
   const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()),
                           static_cast<uInt>(data.size()));
   std::string deflated(compressBound(static_cast<uLong>(data.size())) + 64, '\0');
@@ -81,7 +82,23 @@ void AddEncryptedEntry(zipFile zf, const char* name, const std::string& data,
                                     Z_DEFAULT_STRATEGY, nullptr, 0, 0, 1 /* encrypted */, 0),
             ZIP_OK);
   ASSERT_EQ(zipWriteInFileInZip(zf, body.data(), static_cast<unsigned>(body.size())), ZIP_OK);
-  ASSERT_EQ(zipCloseFileInZipRaw64(zf, data.size(), crc), ZIP_OK);
+  ASSERT_EQ(zipCloseFileInZipRaw64(zf, declared_size == UINT64_MAX ? data.size() : declared_size,
+                                    crc),
+            ZIP_OK);
+}
+
+// A stored entry whose header claims |declared_size| bytes whatever it holds.
+void AddLyingStoredEntry(zipFile zf, const char* name, const std::string& data,
+                         uint64_t declared_size) {
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()),
+                          static_cast<uInt>(data.size()));
+  zip_fileinfo info = FixtureInfo();
+  ASSERT_EQ(zipOpenNewFileInZip4_64(zf, name, &info, nullptr, 0, nullptr, 0, nullptr, 0, 0,
+                                    1 /* raw */, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                    nullptr, 0, 0, 0, 0),
+            ZIP_OK);
+  ASSERT_EQ(zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
+  ASSERT_EQ(zipCloseFileInZipRaw64(zf, declared_size, crc), ZIP_OK);
 }
 
 class ZipTest : public ::testing::Test {
@@ -196,6 +213,48 @@ TEST_F(ZipTest, CrcMismatchFailsCloseFile) {
   const std::string data = ReadAll(r);
   EXPECT_EQ(data.size(), strlen(kDamaged));
   EXPECT_FALSE(r->CloseFile());
+}
+
+// Sizes in an entry's header are claims: an entry claiming gigabytes costs only what it holds,
+// and one that inflates past its claim is refused.
+TEST(ZipSizeTest, EntriesAreReadAsTheyArriveAndNeverPastTheirDeclaredSize) {
+  char tmpl[] = "/tmp/engine_zip_sizes_XXXXXX";
+  int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string path = tmpl;
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_TRUE(zf);
+  AddEntry(zf, "fine.txt", kHello, false);
+  AddLyingStoredEntry(zf, "huge.txt", "abc", 0xF0000000u);
+  AddEncryptedEntry(zf, "huge-secret.txt", "xyz", "pw", 0xF0000000u);
+  // Last: an entry that cannot be opened ends the archive's loading.
+  AddEncryptedEntry(zf, "grows.txt", std::string(1000, 'a'), "pw", 10);
+  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+
+  CefRefPtr<CefZipArchive> archive = new CefZipArchive();
+  EXPECT_EQ(archive->Load(CefStreamReader::CreateForFile(path), "pw", true), 1u);
+  EXPECT_TRUE(archive->HasFile("fine.txt"));
+
+  CefRefPtr<CefZipReader> reader = CefZipReader::Create(CefStreamReader::CreateForFile(path));
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->MoveToFile("grows.txt", true));
+  EXPECT_FALSE(reader->OpenFile("pw"));
+  ASSERT_TRUE(reader->MoveToFile("huge-secret.txt", true));
+  if (reader->OpenFile("pw")) {
+    char buffer[16];
+    EXPECT_EQ(3, reader->ReadFile(buffer, sizeof(buffer)));
+    EXPECT_FALSE(reader->CloseFile());
+  }
+  unlink(path.c_str());
+}
+
+TEST(StreamTest, AnEmptyMemoryStreamReadsNothing) {
+  CefRefPtr<CefStreamReader> empty = CefStreamReader::CreateForData(nullptr, 0);
+  ASSERT_TRUE(empty);
+  char buffer[4];
+  EXPECT_EQ(0u, empty->Read(buffer, 1, sizeof(buffer)));
+  EXPECT_EQ(1, empty->Eof());
 }
 
 TEST_F(ZipTest, NotAZip) {

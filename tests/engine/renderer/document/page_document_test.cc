@@ -1,4 +1,4 @@
-// Reading documents: URL resolution, origins, titles and scripts.
+// Reading documents: URL resolution, titles and scripts.
 #include <gtest/gtest.h>
 
 #include "src/renderer/page_html.h"
@@ -29,13 +29,6 @@ TEST(PageUrlTest, ResolvesReferencesAgainstTheDocument) {
   for (const auto& c : cases) {
     EXPECT_EQ(PageUrl::Resolve(c.base, c.reference), c.expected) << c.base << " + " << c.reference;
   }
-}
-
-TEST(PageUrlTest, OriginsAreSchemeHostAndPort) {
-  EXPECT_EQ(PageUrl::Origin("korvan://launcher/launcher.html"), "korvan://launcher");
-  EXPECT_EQ(PageUrl::Origin("HTTP://User@Example.COM:81/a?b"), "http://example.com:81");
-  EXPECT_EQ(PageUrl::Origin("about:blank"), "null");
-  EXPECT_EQ(PageUrl::Origin("not a url"), "null");
 }
 
 TEST(PageHtmlTest, ReadsTitleAndJavaScriptInDocumentOrder) {

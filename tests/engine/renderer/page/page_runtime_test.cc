@@ -180,6 +180,22 @@ TEST_F(PageRuntimeTest, ConsoleAndUncaughtExceptionsReachTheBrowserSide) {
   EXPECT_TRUE(Has("finished:200"));
 }
 
+// Any page can throw an object whose "stack" holds numbers past int's range; neither the load
+// nor the renderer may end for it, whether it is thrown by a script, a listener or a timer.
+TEST_F(PageRuntimeTest, ThrownStacksWithHugeNumbersAreReportedAndTheDocumentGoesOn) {
+  Load("korvan://launcher/s.html", R"(<script>
+    function bad(where) {
+      return {message: where, stack: 'f@korvan://launcher/s.html:99999999999:1\n' +
+                                     'g@korvan://launcher/s.html:1:4294967296\n:' };
+    }
+    document.addEventListener('DOMContentLoaded', function() { throw bad('listener'); });
+    setTimeout(function() { try { throw bad('caught'); } finally { console.log('after timer'); } }, 0);
+  </script><script>throw bad('script');</script><script>console.log('next script ran');</script>)");
+  ASSERT_TRUE(log_.WaitFor("console:after timer"));
+  EXPECT_TRUE(Has("console:next script ran"));
+  EXPECT_TRUE(Has("finished:200"));
+}
+
 TEST_F(PageRuntimeTest, TimersFireInOrderOfTimeThenOfSetting) {
   Load("korvan://launcher/t.html", R"(<script>
     var out = [];

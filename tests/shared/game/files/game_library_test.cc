@@ -96,6 +96,12 @@ TEST(GameLibraryTest, MalformedDictionariesNameTheirFirstProblem) {
     EXPECT_EQ(c.details, created.error->details.value_or("")) << c.json;
     EXPECT_FALSE(created.error->file) << c.json;
   }
+  // An element of the page's list that is no dictionary at all (found by fuzzing: it crashed).
+  boost::optional<LaunchError> error;
+  EXPECT_FALSE(GameLibrary::Create(nullptr, error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ("Missing or invalid type for libraries[*].name (should be string)",
+            error->details.value_or(""));
 }
 
 TEST(GameLibraryTest, NamesThatAreNotCoordinatesAreLeftOut) {

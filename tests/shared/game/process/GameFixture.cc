@@ -38,6 +38,11 @@ void GameFixture::SetUp() {
 
 void GameFixture::TearDown() {
   callbacks.reset();
+  // Repeating events refer to their Analytics, which must outlive them (as the client handler's
+  // does): a heartbeat's last timer may still run on its own thread after the test.
+  static std::vector<std::shared_ptr<Analytics>>* outliving =
+      new std::vector<std::shared_ptr<Analytics>>();
+  outliving->push_back(analytics);
   boost::filesystem::remove_all(dir);
   cefengine::InitLogging("", LOGSEVERITY_DEFAULT);
 }

@@ -28,6 +28,7 @@
 #include "include/cef_command_line.h"
 #include "include/cef_v8.h"
 #include "src/child/page_link.h"
+#include "src/ipc/message_channel.h"
 
 namespace {
 
@@ -162,6 +163,18 @@ class TestChildApp : public CefApp, public CefRenderProcessHandler {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
       }).detach();
+      return true;
+    }
+    if (name == "oversized") {
+      // Lowers this renderer's limit, tries a message above it, and tells what the send gave.
+      const int limit = message->GetArgumentList()->GetInt(0);
+      cefengine::SetMaxFrameSizeForTesting(static_cast<uint32_t>(limit));
+      const std::string bytes(static_cast<size_t>(limit), 'x');
+      CefRefPtr<CefProcessMessage> large = CefProcessMessage::Create("oversized_item");
+      large->GetArgumentList()->SetBinary(0, CefBinaryValue::Create(bytes.data(), bytes.size()));
+      CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create("oversized_result");
+      reply->GetArgumentList()->SetBool(0, browser->SendProcessMessage(PID_BROWSER, large));
+      browser->SendProcessMessage(PID_BROWSER, reply);
       return true;
     }
     if (name == "crash") std::abort();
