@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -34,6 +35,15 @@ class ScenarioApp : public LauncherAppBrowser {
  private:
   std::function<void()> onReady;
 };
+
+// A handler and its game controller hold each other, so neither ends with the session: the
+// launcher's process keeps its one handler reachable (ClientHandler::GetInstance) until it
+// exits. A test program runs several sessions and keeps each of their handlers reachable the
+// same way, so that what the process keeps on purpose is not taken for lost memory.
+void KeepForTheProcess(ClientHandler* handler) {
+  static auto* kept = new std::vector<ClientHandler*>();
+  kept->push_back(handler);
+}
 
 }  // namespace
 
@@ -68,6 +78,7 @@ void LauncherSessionTest::Run(const std::function<void()>& scenario,
   std::thread user;
   CefRefPtr<ScenarioApp> app = new ScenarioApp(workDir, lockDir, javaInstallation, launchConfig, [&] {
     handler = ClientHandler::GetInstance();
+    KeepForTheProcess(handler);
     user = std::thread([this, &scenario] {
       scenario();
       if (HasFailure()) CefQuitMessageLoop();
