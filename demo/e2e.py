@@ -120,13 +120,19 @@ def scenario_update(build, out):
     copy = os.path.join(out, "build")
     shutil.rmtree(copy, ignore_errors=True)
     os.makedirs(copy)
-    shutil.copytree(os.path.join(build, "Tessarion.app"), os.path.join(copy, "Tessarion.app"),
-                    symlinks=True)
+    for folder in ("Tessarion.app", "demo-update"):
+        shutil.copytree(os.path.join(build, folder), os.path.join(copy, folder), symlinks=True)
     run = Run(copy, os.path.join(out, "demo"), "--fresh", "--update")
     check(run.status == 0 and run.exit_code == "0", "the update run failed")
-    with open(os.path.join(out, "demo", "data", "tessarion", "nativelog.txt"), errors="replace") as f:
+    logs = os.path.join(out, "demo", "data", "tessarion")
+    with open(os.path.join(logs, "updaterlog.txt"), errors="replace") as f:
+        check("Native update needed" in f.read(), "the updater did not decide to update")
+    # The relaunched startpad writes its log anew.
+    with open(os.path.join(logs, "nativelog.txt"), errors="replace") as f:
         log = f.read()
-    check("Native update needed" in log, "the startpad did not decide to update")
+    check("Native Launcher Version: 1663" in log, "the updated startpad did not start")
+    check("Native launcher is current" in log, "the updated startpad still wants an update")
+    check(run.said("demo: updater | Setting up runtime"), "the updater's progress was not shown")
 
 
 SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items()

@@ -175,7 +175,8 @@ def make_manifest(out, startpad, update_archive, base_url, runtime_version):
         # that of the startpad it holds (the rebuilt one with a new version stamp).
         name = os.path.basename(update_archive)
         shutil.copyfile(update_archive, os.path.join(out, name))
-        manifest["osx"]["apphash"] = "0" * 40
+        with open(os.path.join(os.path.dirname(update_archive), "startpad.sha1")) as f:
+            manifest["osx"]["apphash"] = f.read().strip()
         manifest["osx"]["applink"] = base_url + name
         manifest["osx"]["downloadhash"] = sha1_of_file(update_archive)
     write(out, "manifest.json", json.dumps(manifest, indent=1).encode())

@@ -68,10 +68,12 @@ def read_stats(path):
 
 
 class LogFollower:
-    """Prints the demo page's console lines from the launcher's log as they are written."""
+    """Prints the demo page's console lines from the launcher's log as they are written, and,
+    with a prefix, every line of a program's own output (the updater's console window)."""
 
-    def __init__(self, path):
+    def __init__(self, path, output_prefix=None):
         self.path = path
+        self.output_prefix = output_prefix
         self.offset = 0
         self.pending = ""
         self.lines = []
@@ -91,6 +93,9 @@ class LogFollower:
         complete, _, self.pending = text.rpartition("\n")
         for line in complete.split("\n") if complete else []:
             self.lines.append(line)
+            if self.output_prefix is not None:
+                print(self.output_prefix + line, flush=True)
+                continue
             # The launcher logs each console message itself; the engine's own copy is skipped.
             at = line.find("] demo: ")
             if at >= 0 and ":shared/ui/ClientHandler(" in line:
@@ -177,11 +182,17 @@ def main():
         if os.path.exists(launcher_log):
             os.remove(launcher_log)
         follower = LogFollower(launcher_log)
-        with open(os.path.join(demo_dir, "startpad-output.txt"), "w") as output:
+        output_path = os.path.join(demo_dir, "startpad-output.txt")
+        console = LogFollower(output_path, "demo: updater | ") if args.update else None
+        with open(output_path, "w") as output:
             launcher = subprocess.Popen([startpad, "--workDir", work_dir], env=env, stdout=output,
                                         stderr=subprocess.STDOUT, start_new_session=True)
-            status = watch(launcher, follower, stats_path, args.kill_after_files)
-        follower.poll()
+            status = watch(launcher, os.path.realpath(bundle), data_dir, [f for f in (follower, console) if f],
+                           stats_path,
+                           args.kill_after_files)
+        for f in (follower, console):
+            if f:
+                f.poll()
     finally:
         server.terminate()
         server.wait()
@@ -193,22 +204,62 @@ def main():
     sys.exit(0 if ended_as_expected(args, status, code, follower) else 1)
 
 
-def watch(launcher, follower, stats_path, kill_after_files):
+def bundle_processes(bundle, data_dir):
+    """This run's processes of the bundle: the startpad, the updater it hands over to (in a
+    session of its own), the relaunched startpad and the renderers. Other runs of the same bundle
+    are told apart by their own data folder."""
+    found = []
+    marker = ("XDG_DATA_HOME=" + data_dir).encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            executable = os.readlink("/proc/%s/exe" % entry)
+        except OSError:
+            continue
+        if not executable.startswith(bundle + "/"):
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if marker in environment:
+            found.append(int(entry))
+    return found
+
+
+def kill_all(bundle, data_dir):
+    for pid in bundle_processes(bundle, data_dir):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def watch(launcher, bundle, data_dir, followers, stats_path, kill_after_files):
+    """Waits until the startpad and everything it started from the bundle has ended."""
     deadline = time.monotonic() + RUN_TIMEOUT_S
-    while launcher.poll() is None:
-        follower.poll()
+    status = None
+    while True:
+        for follower in followers:
+            follower.poll()
+        if status is None and launcher.poll() is not None:
+            status = launcher.returncode
+        running = bundle_processes(bundle, data_dir)
+        if status is not None and not running:
+            return status
         if kill_after_files and read_stats(stats_path)["files"] >= kill_after_files:
-            os.killpg(launcher.pid, signal.SIGKILL)
+            kill_all(bundle, data_dir)
             launcher.wait()
             print("demo: launcher killed with SIGKILL", flush=True)
             return "killed"
         if time.monotonic() > deadline:
-            os.killpg(launcher.pid, signal.SIGKILL)
+            kill_all(bundle, data_dir)
             launcher.wait()
             print("demo: the launcher did not quit within %d s" % RUN_TIMEOUT_S, flush=True)
             return "timeout"
         time.sleep(0.1)
-    return launcher.returncode
 
 
 def ended_as_expected(args, status, code, follower):

@@ -635,26 +635,24 @@ GameStarter::LaunchResult ClientStarter::RunLaunch() {
     Fail(LaunchError(LaunchErrors::INTERNAL_ERROR).WithDetails(text));
     result = LaunchResult();
   }
-  if (!result.first || !result.second) {
+  const bool started = result.first && result.second;
+  if (!started) {
     result = LaunchResult();
     RemoveNativesDir();
-    EndLaunch();
-  } else {
-    // The game goes on in the instance's callbacks; nothing is held back any more.
-    std::lock_guard<std::mutex> lock(failureMutex);
-    holdingFailures = false;
   }
+  // A started game goes on in the instance's callbacks and keeps the flag set.
+  EndLaunch(!started);
   return result;
 }
 
-void ClientStarter::EndLaunch() {
+void ClientStarter::EndLaunch(bool startable) {
   std::vector<LaunchError> failures;
   {
     std::lock_guard<std::mutex> lock(failureMutex);
     holdingFailures = false;
     failures.swap(heldFailures);
   }
-  launching = false;
+  if (startable) launching = false;
   for (const LaunchError& failure : failures) callbacks->OnFailed(std::vector<LaunchError>{failure});
 }
 

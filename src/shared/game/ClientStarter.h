@@ -105,8 +105,9 @@ class ClientStarter : public GameStarter, public std::enable_shared_from_this<Cl
   class CurrentName;
 
   LaunchResult RunLaunch();
-  // Ends a launch: the flag is cleared first, then the held failures go to the page.
-  void EndLaunch();
+  // Ends a launch: the flag is cleared first when the instance may start again, then the held
+  // failures go to the page.
+  void EndLaunch(bool startable);
 
   // A stage's failure flag: whoever sets it first reports, so a stage fails at most once.
   using FailedFlag = std::shared_ptr<std::atomic<bool>>;

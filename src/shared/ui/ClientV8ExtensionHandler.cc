@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "include/base/cef_logging.h"
+#include "include/wrapper/cef_helpers.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/io/SHA1.h"
@@ -198,6 +199,7 @@ ClientV8ExtensionHandler::~ClientV8ExtensionHandler() = default;
 bool ClientV8ExtensionHandler::Execute(const CefString& name, CefRefPtr<CefV8Value> /*object*/,
                                        const CefV8ValueList& arguments,
                                        CefRefPtr<CefV8Value>& retval, CefString& exception) {
+  CEF_REQUIRE_RENDERER_THREAD();
   if (!IsLauncherPage(CefV8Context::GetCurrentContext())) return false;
   const std::string function = name.ToString();
   for (const BranchEntry& entry : kBranches) {
@@ -475,6 +477,7 @@ bool ClientV8ExtensionHandler::ExtractFile(const std::string& /*name*/,
 void ClientV8ExtensionHandler::OnContextReleased(CefRefPtr<CefBrowser> /*browser*/,
                                                  CefRefPtr<CefFrame> /*frame*/,
                                                  CefRefPtr<CefV8Context> context) {
+  CEF_REQUIRE_RENDERER_THREAD();
   for (auto it = dialogCallbacks_.begin(); it != dialogCallbacks_.end();) {
     it = it->second.onSuccess.BelongsTo(context) ? dialogCallbacks_.erase(it) : std::next(it);
   }
@@ -502,6 +505,7 @@ void ClientV8ExtensionHandler::OnContextReleased(CefRefPtr<CefBrowser> /*browser
 
 bool ClientV8ExtensionHandler::ExecuteGameCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                    CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   if (message->GetName().ToString() != GameCallbacks::MESSAGE_NAME) return false;
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   auto found = gameCallbacks_.find(arguments->GetInt(0));
@@ -513,6 +517,7 @@ bool ClientV8ExtensionHandler::ExecuteGameCallback(CefRefPtr<CefBrowser> /*brows
 
 void ClientV8ExtensionHandler::ExecuteGameLogCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                       CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "game_instance_log");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   auto found = logListeners_.find(arguments->GetInt(0));
@@ -523,6 +528,7 @@ void ClientV8ExtensionHandler::ExecuteGameLogCallback(CefRefPtr<CefBrowser> /*br
 
 void ClientV8ExtensionHandler::ExecuteReinstanceCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                          CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "reinstance_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   if (reinstanceCallbacks_) {
@@ -533,6 +539,7 @@ void ClientV8ExtensionHandler::ExecuteReinstanceCallback(CefRefPtr<CefBrowser> /
 
 void ClientV8ExtensionHandler::ExecuteReadPreferencesCallback(
     CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "read_preferences_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   const int token = arguments->GetInt(0);
@@ -549,6 +556,7 @@ void ClientV8ExtensionHandler::ExecuteReadPreferencesCallback(
 
 void ClientV8ExtensionHandler::ExecuteSystemInfoCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                          CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "system_info_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   const int token = arguments->GetInt(0);
@@ -563,6 +571,7 @@ void ClientV8ExtensionHandler::ExecuteSystemInfoCallback(CefRefPtr<CefBrowser> /
 
 void ClientV8ExtensionHandler::ExecuteDialogCallback(CefRefPtr<CefBrowser> browser,
                                                      CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "open_file_dialog_callback");
   auto found = browser ? dialogCallbacks_.find(browser->GetIdentifier()) : dialogCallbacks_.end();
   if (found == dialogCallbacks_.end()) return;
@@ -595,6 +604,7 @@ void ClientV8ExtensionHandler::ExecuteDialogCallback(CefRefPtr<CefBrowser> brows
 
 void ClientV8ExtensionHandler::ExecuteAnalyticsCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                         CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "analytics_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   auto found = analyticsCallbacks_.find(arguments->GetInt(0));
@@ -615,6 +625,7 @@ JavascriptCallback ClientV8ExtensionHandler::TakeEntry(CallbackMap& table,
 
 void ClientV8ExtensionHandler::ExecuteExtractCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                       CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "extract_file_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   TakeEntry(extractCallbacks_, message).Call([arguments] {
@@ -625,6 +636,7 @@ void ClientV8ExtensionHandler::ExecuteExtractCallback(CefRefPtr<CefBrowser> /*br
 
 void ClientV8ExtensionHandler::ExecuteFileInfoCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                        CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "file_info_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   TakeEntry(fileInfoCallbacks_, message).Call([arguments] {
@@ -634,6 +646,7 @@ void ClientV8ExtensionHandler::ExecuteFileInfoCallback(CefRefPtr<CefBrowser> /*b
 
 void ClientV8ExtensionHandler::ExecuteOpenFileCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                        CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "open_file_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   TakeEntry(openFileCallbacks_, message).Call([arguments] {

@@ -145,22 +145,6 @@ CefRefPtr<CefV8Value> ConvertValueToV8Value(CefRefPtr<CefValue> value) {
   }
 }
 
-std::string ConvertValueToString(CefRefPtr<CefValue> value) {
-  if (!value) return std::string();
-  switch (value->GetType()) {
-    case VTYPE_BOOL:
-      return value->GetBool() ? "true" : "false";
-    case VTYPE_INT:
-      return std::to_string(value->GetInt());
-    case VTYPE_DOUBLE:
-      return std::to_string(value->GetDouble());
-    case VTYPE_STRING:
-      return value->GetString().ToString();
-    default:
-      return std::string();
-  }
-}
-
 int CreateUniqueId(CefRefPtr<CefBrowser> browser) {
   static uint16_t counter = 0;
   const uint32_t id = (static_cast<uint32_t>(browser->GetIdentifier()) << 16) | counter;

@@ -108,7 +108,8 @@ class JavaStart {
       log << "Cant't find main() method" << std::endl;
       env->ExceptionDescribe();
       mainLoop.stop();
-      std::exit(-1);
+      // Without the exit handlers: they would tear down what the machine's threads still use.
+      std::_Exit(-1);
     }
     jobjectArray javaArguments = env->NewObjectArray(jsize(arguments.size()), stringClass, nullptr);
     for (size_t i = 0; i < arguments.size(); i++)

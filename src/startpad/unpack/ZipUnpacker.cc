@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <ios>
-#include <iterator>
 #include <sstream>
 
 #include <minizip/unzip.h>
@@ -16,22 +15,22 @@ constexpr size_t kNameBufferSize = 512;
 constexpr size_t kCopyBufferSize = 8192;
 
 constexpr size_t kEndRecordSize = 22;
-constexpr size_t kLongestComment = 0xffff;
 
 // minizip looks for the end record anywhere but at the very start of the file, which is where
 // an archive without entries has it: such an archive is recognised here instead.
 bool IsEmptyArchive(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string start(kEndRecordSize, '\0');
-  if (!in.read(&start[0], kEndRecordSize))
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  std::string record(kEndRecordSize, '\0');
+  if (size < std::streamoff(kEndRecordSize) || !in.seekg(0) || !in.read(&record[0], kEndRecordSize))
     return false;
-  const auto byte = [&start](size_t i) { return static_cast<unsigned char>(start[i]); };
-  const size_t entriesOnDisk = byte(8) | byte(9) << 8;
-  const size_t entries = byte(10) | byte(11) << 8;
-  const size_t commentLength = byte(20) | byte(21) << 8;
-  std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return start.compare(0, 4, "PK\x05\x06") == 0 && entriesOnDisk == 0 && entries == 0 &&
-         commentLength <= kLongestComment && rest.size() == commentLength;
+  const auto field = [&record](size_t at) {
+    return size_t(static_cast<unsigned char>(record[at])) |
+           size_t(static_cast<unsigned char>(record[at + 1])) << 8;
+  };
+  // No entries on this disk or at all, and nothing after the record but its comment.
+  return record.compare(0, 4, "PK\x05\x06") == 0 && field(8) == 0 && field(10) == 0 &&
+         size == std::streamoff(kEndRecordSize + field(20));
 }
 
 // Copies the open entry into |destination|; false (after logging) when the data is short,
@@ -54,6 +53,12 @@ bool CopyEntry(unzFile archive, const char* name, ZPOS64_T expectedSize, File& d
     written += ZPOS64_T(got);
   }
   destination.close();
+  // A full disk shows only in the stream's state.
+  if (destination.stream.fail()) {
+    log << "Could not write destination file: " << destination.path << std::endl;
+    unzCloseCurrentFile(archive);
+    return false;
+  }
   if (written != expectedSize) {
     log << "Extractable file " << name << " was supposed to be " << expectedSize
         << " bytes but was actually " << written << " bytes" << std::endl;

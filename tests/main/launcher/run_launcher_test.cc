@@ -147,6 +147,10 @@ TEST_F(RunLauncherTest, OpensTheLauncherPageAndEndsOnQuit) {
   EXPECT_NE(log.find("Creating launcher window."), std::string::npos) << log;
   EXPECT_NE(log.find("launcher test page loaded"), std::string::npos) << log;
 
+  // The browser process carries no script engine: that is the renderers' part.
+  EXPECT_EQ(ReadFile("/proc/" + std::to_string(pid) + "/maps").find("libjavascriptcore"),
+            std::string::npos);
+
   // Every child of the launcher is marked as the launcher's.
   const std::vector<pid_t> children = launchertest::ChildProcesses(pid);
   ASSERT_FALSE(children.empty());

@@ -14,6 +14,12 @@
 #include "support/startpad/LogLines.h"
 #include "support/startpad/StartpadEnvironment.h"
 
+// The virtual machine is not built for ThreadSanitizer: its own synchronisation is invisible to
+// it, so what it reports inside the machine's library says nothing about this program.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libjvm.so\nrace:libjvm.so\n";
+}
+
 namespace {
 
 namespace fs = boost::filesystem;
@@ -26,7 +32,7 @@ using ::testing::IsSupersetOf;
 class LoadJavaTest : public ::testing::Test {
  protected:
   // Starts the stand-in launcher |jar| with |extra| process arguments; exits with 0 when
-  // loadJava returns.
+  // loadJava returns, without the exit handlers (a leak check would trip over the machine).
   void startJava(const std::string& jar, const std::vector<std::string>& extra) {
     std::vector<std::string> arguments = environment.Arguments(extra);
     PlatformOSX platform(log);
@@ -35,7 +41,7 @@ class LoadJavaTest : public ::testing::Test {
       fs::copy_file(jar, File(settings.launcherDir, settings.jarName).path);
     const File javaHome(TEST_JDK_HOME);
     loadJava(File(javaHome, kJavaVirtualMachineLibrary), javaHome, log, settings);
-    std::exit(0);
+    std::_Exit(0);
   }
   std::string workDir() const { return environment.appDataFolder(); }
   std::vector<std::string> logLines() const { return test::LogLines(logPath); }

@@ -100,7 +100,8 @@ class ScriptedTask : public Task {
   std::string name;
   std::vector<std::string>& trace;
   Body body;
-  std::shared_ptr<Task> receivedParent;
+  // Weak: the parent usually holds this task as its follow-up.
+  std::weak_ptr<Task> receivedParent;
 };
 
 // A bundle with its settings, log, platform, window, factory and runner.

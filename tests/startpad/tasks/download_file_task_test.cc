@@ -63,7 +63,7 @@ TEST_F(DownloadFileTaskTest, AVerifiedDownloadQueuesItsSuccessNext) {
   const std::string url = serve("file.bin", body);
   EXPECT_THAT(download(url, 3, SHA1::from_string(body)), ElementsAre("success", "after"));
   EXPECT_EQ(body, test::ReadFileBytes(target));
-  EXPECT_EQ(downloaded, success->receivedParent);
+  EXPECT_EQ(downloaded, success->receivedParent.lock());
   EXPECT_EQ(1u, server.CountRequests("/file.bin"));
   const std::vector<std::string> events = window.events();
   ASSERT_GE(events.size(), 4u);
@@ -87,7 +87,7 @@ TEST_F(DownloadFileTaskTest, ADigestMismatchIsTriedAgainAndRemovesTheFile) {
     EXPECT_THAT(download(url, 3, expected), ElementsAre("failure", "after"));
     EXPECT_EQ(3u, server.CountRequests("/file.bin"));
     EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(downloaded, failure->receivedParent);
+    EXPECT_EQ(downloaded, failure->receivedParent.lock());
     EXPECT_EQ("", downloaded->message) << "a digest mismatch leaves the message alone";
   }
 }

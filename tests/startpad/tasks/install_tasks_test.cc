@@ -62,7 +62,7 @@ TEST_F(InstallTasksTest, ARuntimeIsUnpackedMadeExecutableAndReplacesTheOthers) {
   packLzma("tmp/_tmpJava.lzma", runtimeZip("#!/bin/sh\n"));
   auto install = installJava();
   EXPECT_THAT(runAlone(install), ElementsAre("success", "after"));
-  EXPECT_EQ(install, success->receivedParent);
+  EXPECT_EQ(install, success->receivedParent.lock());
   EXPECT_EQ("#!/bin/sh\n", test::ReadFileBytes(at("runtime/jre-x64/new/bin/java")));
   for (const char* program : {"bin/java", "bin/keytool", "lib/jspawnhelper"})
     EXPECT_TRUE(test::IsExecutable(at("runtime/jre-x64/new/") + program)) << program;

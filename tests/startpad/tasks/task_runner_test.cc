@@ -43,10 +43,10 @@ TEST_F(TaskRunnerTest, NextTasksRunRightAfterTheirQueuerLastTasksAtTheEnd) {
   runner->addTask(task("after A"), a);
   runner->runTasks();
   EXPECT_THAT(trace, ElementsAre("A", "C", "B", "after A", "queued last"));
-  EXPECT_EQ(nullptr, a->receivedParent) << "a pair queued with an empty parent hands none";
-  EXPECT_EQ(a, b->receivedParent);
-  EXPECT_EQ(nullptr, c->receivedParent);
-  EXPECT_EQ(a, last->receivedParent);
+  EXPECT_EQ(nullptr, a->receivedParent.lock()) << "a pair queued with an empty parent hands none";
+  EXPECT_EQ(a, b->receivedParent.lock());
+  EXPECT_EQ(nullptr, c->receivedParent.lock());
+  EXPECT_EQ(a, last->receivedParent.lock());
 }
 
 TEST_F(TaskRunnerTest, AFalseAnswerEndsTheRunAndARunStartsOver) {

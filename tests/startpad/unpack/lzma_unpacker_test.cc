@@ -94,6 +94,12 @@ TEST_F(LzmaUnpackerTest, FailuresAreLoggedAndLeaveNoOutput) {
   }
 }
 
+TEST_F(LzmaUnpackerTest, AFullDiskFailsTheDecoding) {
+  boost::filesystem::create_symlink("/dev/full", outPath());
+  EXPECT_FALSE(unpack(test::LzmaAlone(kData, true, false)));
+  EXPECT_THAT(lines(), ElementsAre(unpackLine(), "Can not write output file"));
+}
+
 TEST_F(LzmaUnpackerTest, UnopenableFilesAreNamed) {
   LogFile log(logPath(), false, false);
   const std::string missing = temp.at("missing.lzma");

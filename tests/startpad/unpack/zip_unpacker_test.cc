@@ -100,6 +100,13 @@ TEST_F(ZipUnpackerTest, DataThatDisagreesWithItsRecordFails) {
       << "a damaged file is not left as if it were good";
 }
 
+TEST_F(ZipUnpackerTest, AFullDiskFailsTheExtraction) {
+  boost::filesystem::create_directories(folder());
+  boost::filesystem::create_symlink("/dev/full", folder() + "/full.bin");
+  EXPECT_FALSE(unpack({{"full.bin", test::MixedBytes(100 * 1000)}}));
+  EXPECT_EQ("Could not write destination file: " + folder() + "/full.bin", lines().back());
+}
+
 TEST_F(ZipUnpackerTest, AnArchiveThatCannotBeReadIsNamed) {
   LogFile log(logPath(), false, false);
   const std::string missing = temp.at("missing.zip");
