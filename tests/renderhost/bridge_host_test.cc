@@ -104,14 +104,20 @@ TEST(BridgeHostTest, FilesClipboardAndHashes) {
   EXPECT_EQ(clipboard, "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80");
 }
 
-const char kClientJar[] = "the client jar";
+// The client jar comes in six pieces 150 ms apart, so its download is reported in progress.
+const char kClientJarRoute[] = "/_test/slow-chunked/6/150";
+
+std::string ClientJar() {
+  std::string jar;
+  for (int i = 0; i < 6; ++i) jar += "chunk " + std::to_string(i) + "\n";
+  return jar;
+}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The store serves the version's files; the preferences tell the page what to create.
 void PrepareGames(HostedBridge& host, const std::vector<std::string>& instances) {
-  const std::string jar = kClientJar;
-  testfiles::WriteFile(host.store().Root() / "versions" / "1.0" / "1.0.jar", jar);
+  const std::string jar = ClientJar();
   testfiles::WriteFile(host.store().Root() / "indexes" / "legacy.json", R"({"objects": {}})");
   std::string list;
   for (const std::string& instance : instances) list += (list.empty() ? "" : ", ") + instance;
@@ -119,7 +125,7 @@ void PrepareGames(HostedBridge& host, const std::vector<std::string>& instances)
       host.workDir() / "launcher_profiles.json",
       R"({"version": {"id": "1.0", "mainClass": "TestGame", "downloads": {"client": {"size": )" +
           std::to_string(jar.size()) + R"(, "sha1": ")" + SHA1::from_string(jar) +
-          R"(", "url": ")" + host.store().Url("/versions/1.0/1.0.jar") + R"("}}}, "instances": [)" +
+          R"(", "url": ")" + host.store().Url(kClientJarRoute) + R"("}}}, "instances": [)" +
           list + "]}");
 }
 
@@ -133,11 +139,17 @@ std::string Instance(const std::string& tag, const std::string& java,
          (version.empty() ? "" : ", \"version\": " + version) + "}";
 }
 
-// The marks of one instance, its tag dropped.
-Strings MarksOf(BridgeSession& s, int page, const std::string& tag) {
+// The marks of one instance, its tag dropped; progress reports apart.
+Strings MarksOf(BridgeSession& s, int page, const std::string& tag, Strings* progress = nullptr) {
   Strings marks;
   for (const std::string& mark : s.Marks(page)) {
-    if (mark.rfind(tag + " ", 0) == 0) marks.push_back(mark.substr(tag.size() + 1));
+    if (mark.rfind(tag + " ", 0) != 0) continue;
+    std::string rest = mark.substr(tag.size() + 1);
+    if (rest.rfind("progress ", 0) == 0) {
+      if (progress) progress->push_back(rest);
+    } else {
+      marks.push_back(rest);
+    }
   }
   return marks;
 }
@@ -171,12 +183,19 @@ TEST(BridgeHostTest, GameInstancesPlayFinishCrashFailAndLog) {
       EXPECT_EQ(s.WaitForPrefix(page, "add_game_instance(" + std::to_string(id) + ", ").empty(), false);
     }
     // The last log delivery and the end travel apart, so only their own order is fixed.
-    Strings plays = MarksOf(s, page, "plays");
+    // Whichever launch finds the jar missing downloads it and reports its progress.
+    Strings progress;
+    Strings plays = MarksOf(s, page, "plays", &progress);
     std::sort(plays.begin() + std::min<size_t>(plays.size(), 2), plays.end());
     EXPECT_EQ(plays, (Strings{"ready 0", "playing [0]", "finished [0]", "log 20000 in order"}));
     const std::string reportText = testfiles::ReadFile(report);
     EXPECT_FALSE(reportText.empty());
-    Strings crashes = MarksOf(s, page, "crashes");
+    Strings crashes = MarksOf(s, page, "crashes", &progress);
+    ASSERT_FALSE(progress.empty());
+    for (const std::string& report : progress) {
+      EXPECT_TRUE(report == "progress 0 downloading 1.0" || report == "progress 1 downloading 1.0")
+          << report;
+    }
     ASSERT_EQ(crashes.size(), 3u) << ::testing::PrintToString(crashes);
     EXPECT_EQ(crashes[0], "ready 1");
     EXPECT_EQ(crashes[1], "playing [1]");

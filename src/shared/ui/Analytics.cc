@@ -42,9 +42,10 @@ std::function<void()> Analytics::RepeatEvent(AnalyticsEvents::Event event,
                                              Payload payload, bool immediate) {
   auto repetition = std::make_shared<Repetition>();
   repetition->timer.expires_from_now(immediate ? boost::posix_time::milliseconds(1) : interval);
+  std::weak_ptr<Analytics> owner = weak_from_this();
   repetition->timer.async_wait(
-      [this, repetition, event, interval, payload](const boost::system::error_code& error) {
-        EventInterval(error, repetition, event, interval, payload);
+      [owner, repetition, event, interval, payload](const boost::system::error_code& error) {
+        EventInterval(error, owner, repetition, event, interval, payload);
       });
   std::thread([repetition] { repetition->loop.run(); }).detach();
 
@@ -56,18 +57,22 @@ std::function<void()> Analytics::RepeatEvent(AnalyticsEvents::Event event,
 }
 
 void Analytics::EventInterval(const boost::system::error_code& error,
+                              std::weak_ptr<Analytics> owner,
                               std::shared_ptr<Repetition> repetition,
                               AnalyticsEvents::Event event,
                               boost::posix_time::time_duration interval, Payload payload) {
   if (error || repetition->cancelled) return;
-  PostEvent(event, payload(), nullptr);
+  std::shared_ptr<Analytics> self = owner.lock();
+  if (!self) return;
+  self->PostEvent(event, payload(), nullptr);
+  self.reset();
   // A cancel that came during the payload must not leave a re-armed timer behind: the loop
   // would otherwise run on until the next expiry.
   if (repetition->cancelled) return;
   repetition->timer.expires_at(repetition->timer.expires_at() + interval);
   repetition->timer.async_wait(
-      [this, repetition, event, interval, payload](const boost::system::error_code& next) {
-        EventInterval(next, repetition, event, interval, payload);
+      [owner, repetition, event, interval, payload](const boost::system::error_code& next) {
+        EventInterval(next, owner, repetition, event, interval, payload);
       });
 }
 
@@ -76,7 +81,12 @@ void Analytics::StartHeartbeat() {
   started = true;
   stopHeartbeat = RepeatEvent(*AnalyticsEvents::launcher_heartbeat,
                               boost::posix_time::milliseconds(Settings::heartbeatIntervalMs()),
-                              [this] { return LauncherHeartbeatPayload(); }, false);
+                              [weak = weak_from_this()]() -> CefRefPtr<CefDictionaryValue> {
+                                if (std::shared_ptr<Analytics> self = weak.lock())
+                                  return self->LauncherHeartbeatPayload();
+                                return CefDictionaryValue::Create();
+                              },
+                              false);
 }
 
 void Analytics::MarkInteractedWith() {

@@ -13,9 +13,9 @@
 #include "shared/ui/AnalyticsEvents.h"
 
 // The process's analytics state. Events go nowhere: posting acknowledges and drops them.
-// Repeating events refer to this object, so it must outlive them; the client handler keeps it
-// until the process ends.
-class Analytics {
+// Held by std::shared_ptr: a repeating event's thread refers to the object without owning it
+// and ends once the object is gone.
+class Analytics : public std::enable_shared_from_this<Analytics> {
  public:
   using Payload = std::function<CefRefPtr<CefDictionaryValue>()>;
 
@@ -51,9 +51,10 @@ class Analytics {
  private:
   struct Repetition;
 
-  void EventInterval(const boost::system::error_code& error,
-                     std::shared_ptr<Repetition> repetition, AnalyticsEvents::Event event,
-                     boost::posix_time::time_duration interval, Payload payload);
+  static void EventInterval(const boost::system::error_code& error,
+                            std::weak_ptr<Analytics> owner, std::shared_ptr<Repetition> repetition,
+                            AnalyticsEvents::Event event,
+                            boost::posix_time::time_duration interval, Payload payload);
 
   int sequenceId = 0;
   std::atomic<bool> interacted{false};

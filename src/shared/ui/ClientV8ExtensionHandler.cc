@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "include/base/cef_logging.h"
+#include "include/wrapper/cef_helpers.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/io/SHA1.h"
@@ -12,7 +13,7 @@
 namespace {
 
 // Only the launcher's own pages may reach the browser host through the bridge.
-const char kLauncherOrigin[] = "korvan://launcher/";
+const char16_t kLauncherOrigin[] = u"korvan://launcher/";
 
 const char kOpenPathError[] = "Invalid arguments to OpenFile or OpenDirectory.";
 const char kEmptySearchError[] = "Search string cannot be empty.";
@@ -47,7 +48,7 @@ bool IsLauncherPage(CefRefPtr<CefV8Context> context) {
   if (!context) return false;
   CefRefPtr<CefFrame> frame = context->GetFrame();
   if (!frame) return false;
-  return frame->GetURL().ToString().rfind(kLauncherOrigin, 0) == 0;
+  return frame->GetURL().str().rfind(kLauncherOrigin, 0) == 0;
 }
 
 void SendToBrowser(CefRefPtr<CefV8Context> context, CefRefPtr<CefProcessMessage> message) {
@@ -167,28 +168,28 @@ struct DialogRequest {
 }  // namespace
 
 const ClientV8ExtensionHandler::BranchEntry ClientV8ExtensionHandler::kBranches[] = {
-    {"WritePreferences", &ClientV8ExtensionHandler::WritePreferences},
-    {"BackupPreferences", &ClientV8ExtensionHandler::WritePreferences},
-    {"ReadPreferences", &ClientV8ExtensionHandler::ReadPreferences},
-    {"StartGame", &ClientV8ExtensionHandler::StartGame},
-    {"CreateGameInstance", &ClientV8ExtensionHandler::CreateGameInstance},
-    {"SetReinstanceCallbacks", &ClientV8ExtensionHandler::SetReinstanceCallbacks},
-    {"SetLogListener", &ClientV8ExtensionHandler::SetLogListener},
-    {"SetClipboard", &ClientV8ExtensionHandler::SetClipboard},
-    {"OpenDirectory", &ClientV8ExtensionHandler::OpenPath},
-    {"OpenFile", &ClientV8ExtensionHandler::OpenPath},
-    {"GetFileInfo", &ClientV8ExtensionHandler::GetFileInfo},
-    {"GetSystemInfo", &ClientV8ExtensionHandler::GetSystemInfo},
-    {"OpenFileDialog", &ClientV8ExtensionHandler::OpenFileDialog},
-    {"OpenLogWindow", &ClientV8ExtensionHandler::OpenLogWindow},
-    {"SearchPage", &ClientV8ExtensionHandler::SearchPage},
-    {"StopSearch", &ClientV8ExtensionHandler::SendBare},
-    {"LogEvent", &ClientV8ExtensionHandler::LogEvent},
-    {"StartHeartbeat", &ClientV8ExtensionHandler::SendBare},
-    {"MarkInteractedWith", &ClientV8ExtensionHandler::SendBare},
-    {"DisableAnalytics", &ClientV8ExtensionHandler::SendBare},
-    {"SHA1", &ClientV8ExtensionHandler::Sha1},
-    {"ExtractFile", &ClientV8ExtensionHandler::ExtractFile},
+    {u"WritePreferences", &ClientV8ExtensionHandler::WritePreferences},
+    {u"BackupPreferences", &ClientV8ExtensionHandler::WritePreferences},
+    {u"ReadPreferences", &ClientV8ExtensionHandler::ReadPreferences},
+    {u"StartGame", &ClientV8ExtensionHandler::StartGame},
+    {u"CreateGameInstance", &ClientV8ExtensionHandler::CreateGameInstance},
+    {u"SetReinstanceCallbacks", &ClientV8ExtensionHandler::SetReinstanceCallbacks},
+    {u"SetLogListener", &ClientV8ExtensionHandler::SetLogListener},
+    {u"SetClipboard", &ClientV8ExtensionHandler::SetClipboard},
+    {u"OpenDirectory", &ClientV8ExtensionHandler::OpenPath},
+    {u"OpenFile", &ClientV8ExtensionHandler::OpenPath},
+    {u"GetFileInfo", &ClientV8ExtensionHandler::GetFileInfo},
+    {u"GetSystemInfo", &ClientV8ExtensionHandler::GetSystemInfo},
+    {u"OpenFileDialog", &ClientV8ExtensionHandler::OpenFileDialog},
+    {u"OpenLogWindow", &ClientV8ExtensionHandler::OpenLogWindow},
+    {u"SearchPage", &ClientV8ExtensionHandler::SearchPage},
+    {u"StopSearch", &ClientV8ExtensionHandler::SendBare},
+    {u"LogEvent", &ClientV8ExtensionHandler::LogEvent},
+    {u"StartHeartbeat", &ClientV8ExtensionHandler::SendBare},
+    {u"MarkInteractedWith", &ClientV8ExtensionHandler::SendBare},
+    {u"DisableAnalytics", &ClientV8ExtensionHandler::SendBare},
+    {u"SHA1", &ClientV8ExtensionHandler::Sha1},
+    {u"ExtractFile", &ClientV8ExtensionHandler::ExtractFile},
 };
 
 ClientV8ExtensionHandler::ClientV8ExtensionHandler() = default;
@@ -198,10 +199,12 @@ ClientV8ExtensionHandler::~ClientV8ExtensionHandler() = default;
 bool ClientV8ExtensionHandler::Execute(const CefString& name, CefRefPtr<CefV8Value> /*object*/,
                                        const CefV8ValueList& arguments,
                                        CefRefPtr<CefV8Value>& retval, CefString& exception) {
+  CEF_REQUIRE_RENDERER_THREAD();
   if (!IsLauncherPage(CefV8Context::GetCurrentContext())) return false;
-  const std::string function = name.ToString();
   for (const BranchEntry& entry : kBranches) {
-    if (function == entry.name) return (this->*entry.branch)(function, arguments, retval, exception);
+    if (name.str() == entry.name) {
+      return (this->*entry.branch)(name.ToString(), arguments, retval, exception);
+    }
   }
   return false;
 }
@@ -475,6 +478,7 @@ bool ClientV8ExtensionHandler::ExtractFile(const std::string& /*name*/,
 void ClientV8ExtensionHandler::OnContextReleased(CefRefPtr<CefBrowser> /*browser*/,
                                                  CefRefPtr<CefFrame> /*frame*/,
                                                  CefRefPtr<CefV8Context> context) {
+  CEF_REQUIRE_RENDERER_THREAD();
   for (auto it = dialogCallbacks_.begin(); it != dialogCallbacks_.end();) {
     it = it->second.onSuccess.BelongsTo(context) ? dialogCallbacks_.erase(it) : std::next(it);
   }
@@ -502,6 +506,7 @@ void ClientV8ExtensionHandler::OnContextReleased(CefRefPtr<CefBrowser> /*browser
 
 bool ClientV8ExtensionHandler::ExecuteGameCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                    CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   if (message->GetName().ToString() != GameCallbacks::MESSAGE_NAME) return false;
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   auto found = gameCallbacks_.find(arguments->GetInt(0));
@@ -513,6 +518,7 @@ bool ClientV8ExtensionHandler::ExecuteGameCallback(CefRefPtr<CefBrowser> /*brows
 
 void ClientV8ExtensionHandler::ExecuteGameLogCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                       CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "game_instance_log");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   auto found = logListeners_.find(arguments->GetInt(0));
@@ -523,6 +529,7 @@ void ClientV8ExtensionHandler::ExecuteGameLogCallback(CefRefPtr<CefBrowser> /*br
 
 void ClientV8ExtensionHandler::ExecuteReinstanceCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                          CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "reinstance_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   if (reinstanceCallbacks_) {
@@ -533,6 +540,7 @@ void ClientV8ExtensionHandler::ExecuteReinstanceCallback(CefRefPtr<CefBrowser> /
 
 void ClientV8ExtensionHandler::ExecuteReadPreferencesCallback(
     CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "read_preferences_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   const int token = arguments->GetInt(0);
@@ -549,6 +557,7 @@ void ClientV8ExtensionHandler::ExecuteReadPreferencesCallback(
 
 void ClientV8ExtensionHandler::ExecuteSystemInfoCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                          CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "system_info_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   const int token = arguments->GetInt(0);
@@ -563,6 +572,7 @@ void ClientV8ExtensionHandler::ExecuteSystemInfoCallback(CefRefPtr<CefBrowser> /
 
 void ClientV8ExtensionHandler::ExecuteDialogCallback(CefRefPtr<CefBrowser> browser,
                                                      CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "open_file_dialog_callback");
   auto found = browser ? dialogCallbacks_.find(browser->GetIdentifier()) : dialogCallbacks_.end();
   if (found == dialogCallbacks_.end()) return;
@@ -595,6 +605,7 @@ void ClientV8ExtensionHandler::ExecuteDialogCallback(CefRefPtr<CefBrowser> brows
 
 void ClientV8ExtensionHandler::ExecuteAnalyticsCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                         CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "analytics_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   auto found = analyticsCallbacks_.find(arguments->GetInt(0));
@@ -615,6 +626,7 @@ JavascriptCallback ClientV8ExtensionHandler::TakeEntry(CallbackMap& table,
 
 void ClientV8ExtensionHandler::ExecuteExtractCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                       CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "extract_file_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   TakeEntry(extractCallbacks_, message).Call([arguments] {
@@ -625,6 +637,7 @@ void ClientV8ExtensionHandler::ExecuteExtractCallback(CefRefPtr<CefBrowser> /*br
 
 void ClientV8ExtensionHandler::ExecuteFileInfoCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                        CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "file_info_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   TakeEntry(fileInfoCallbacks_, message).Call([arguments] {
@@ -634,6 +647,7 @@ void ClientV8ExtensionHandler::ExecuteFileInfoCallback(CefRefPtr<CefBrowser> /*b
 
 void ClientV8ExtensionHandler::ExecuteOpenFileCallback(CefRefPtr<CefBrowser> /*browser*/,
                                                        CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   CHECK(message->GetName().ToString() == "open_file_callback");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   TakeEntry(openFileCallbacks_, message).Call([arguments] {

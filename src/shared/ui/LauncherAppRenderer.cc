@@ -4,6 +4,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_v8.h"
+#include "include/wrapper/cef_helpers.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ CefRefPtr<CefRenderProcessHandler> LauncherAppRenderer::GetRenderProcessHandler(
 }
 
 void LauncherAppRenderer::OnWebKitInitialized() {
+  CEF_REQUIRE_RENDERER_THREAD();
   if (CefRegisterExtension(kExtensionName, kExtensionSource, extensionHandler_.get())) {
     LOG(INFO) << "Javascript bridge extended.";
   } else {
@@ -158,6 +160,7 @@ bool LauncherAppRenderer::OnBeforeNavigation(CefRefPtr<CefBrowser> /*browser*/,
 bool LauncherAppRenderer::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                                    CefProcessId /*source_process*/,
                                                    CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   const std::string name = message->GetName().ToString();
   if (name == "open_file_dialog_callback") {
     extensionHandler_->ExecuteDialogCallback(browser, message);
@@ -176,5 +179,6 @@ bool LauncherAppRenderer::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser
 void LauncherAppRenderer::OnContextReleased(CefRefPtr<CefBrowser> browser,
                                             CefRefPtr<CefFrame> frame,
                                             CefRefPtr<CefV8Context> context) {
+  CEF_REQUIRE_RENDERER_THREAD();
   extensionHandler_->OnContextReleased(browser, frame, context);
 }

@@ -271,12 +271,11 @@ TEST_F(GameCallbacksTest, NoHeartbeatWithAnalyticsDisabled) {
 }
 
 TEST(AnalyticsTest, RepeatEventRunsUntilCancelled) {
-  // Repeating events refer to their Analytics, which lives as long as the process.
-  static Analytics analytics;
+  auto analytics = std::make_shared<Analytics>();
   std::mutex mutex;
   std::condition_variable changed;
   int calls = 0;
-  std::function<void()> cancel = analytics.RepeatEvent(
+  std::function<void()> cancel = analytics->RepeatEvent(
       *AnalyticsEvents::game_heartbeat, boost::posix_time::milliseconds(20),
       [&]() -> CefRefPtr<CefDictionaryValue> {
         std::lock_guard<std::mutex> lock(mutex);

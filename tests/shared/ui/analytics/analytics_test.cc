@@ -75,12 +75,11 @@ class RecordingAnalytics : public Analytics {
   std::vector<Post> posts_;
 };
 
-// Repeating events refer to their Analytics until their loop ends, which a test does not wait
-// for: the objects live as long as the process, as the launcher's own does.
+// Held as the launcher holds its own: by shared ownership, for as long as the process runs.
 template <typename T = Analytics>
 T& LongLived() {
-  static auto* kept = new std::vector<std::unique_ptr<Analytics>>();
-  kept->push_back(std::make_unique<T>());
+  static auto* kept = new std::vector<std::shared_ptr<Analytics>>();
+  kept->push_back(std::make_shared<T>());
   return static_cast<T&>(*kept->back());
 }
 
@@ -224,6 +223,20 @@ TEST(AnalyticsTest, DelayedRepetitionWaitsOneInterval) {
   cancelShort();
   ASSERT_TRUE(shortLoop.Wait());
   EXPECT_GE(first - start, std::chrono::milliseconds(200));
+}
+
+// A repetition outlives nothing it does not own: once its Analytics is gone it ends by itself,
+// uncancelled, and posts nothing more.
+TEST(AnalyticsTest, ARepetitionEndsWithItsAnalytics) {
+  auto analytics = std::make_shared<RecordingAnalytics>();
+  LoopEnd loopEnd;
+  std::function<void()> cancel = analytics->RepeatEvent(
+      *AnalyticsEvents::game_heartbeat, milliseconds(5),
+      [token = loopEnd.TakeToken()] { return CefDictionaryValue::Create(); }, true);
+  ASSERT_TRUE(analytics->posted.WaitFor(1));
+  analytics.reset();
+  ASSERT_TRUE(loopEnd.Wait());
+  cancel();  // after the end: harmless
 }
 
 TEST(AnalyticsTest, CancelTwiceAndAfterTheLoopEndedDoesNothing) {
