@@ -62,10 +62,14 @@ struct Fixture {
     std::printf("server: %s\n", nginx ? "nginx (sendfile, keep-alive)" : "the tests' own server");
     std::fflush(stdout);
   }
-  ~Fixture() {
+  // The fixture itself is never destroyed (the engine threads outlive the benchmarks); the
+  // server and the files must not.
+  void Release() {
     nginx.reset();
     if (server) server->Stop();
-    fs::remove_all(root);
+    server.reset();
+    boost::system::error_code ignored;
+    fs::remove_all(root, ignored);
   }
 
   std::string Url(const std::string& path) const {
@@ -92,9 +96,11 @@ struct Fixture {
   cefengine::ScopedTestEngineThreads threads;
 };
 
+Fixture* g_fixture = nullptr;
+
 Fixture& Shared() {
-  static Fixture* fixture = new Fixture();
-  return *fixture;
+  if (!g_fixture) g_fixture = new Fixture();
+  return *g_fixture;
 }
 
 bool DownloadOne(const std::string& url, const fs::path& target, const std::string& digest) {
@@ -153,7 +159,7 @@ void Sequential1KiBFilesAgainstCurl(benchmark::State& state) {
   Fixture& fixture = Shared();
   for (auto _ : state) {
     bench::InTurnResult result = bench::RunInTurn(
-        7, [&] { return DownloadAll(fixture); }, [&] { return CurlFetchAll(fixture); });
+        11, [&] { return DownloadAll(fixture); }, [&] { return CurlFetchAll(fixture); });
     if (!result.ok) {
       state.SkipWithError("a download failed");
       return;
@@ -205,4 +211,10 @@ BENCHMARK(Sequential1KiBFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(Sequential1KiBFilesAgainstCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(OneGiBFileAgainstCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_fixture) g_fixture->Release();
+  return 0;
+}

@@ -25,3 +25,6 @@ if(TARGET bridge_bench)
     BRIDGE_BENCH_CHILD="$<TARGET_FILE:bridge_bench_child>"
     BRIDGE_BENCH_PAGES="${CMAKE_SOURCE_DIR}/bench/pages")
 endif()
+
+add_test_program(bare_engine_child ${CMAKE_SOURCE_DIR}/tests/renderhost/programs/bare_engine_child.cc
+  tests_renderhost BARE_ENGINE_CHILD)

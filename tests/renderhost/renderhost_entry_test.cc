@@ -75,13 +75,17 @@ TEST(RenderhostEntryTest, ChildProcessesOtherThanRenderersRegisterTheSchemeOnly)
   EXPECT_EQ(registrar->added, "korvan standard;");
 }
 
-// Exit status of a child that closed every descriptor beyond the standard ones and then ran
-// |body|.
-int ExitStatusOf(const std::function<int()>& body) {
+// Exit status of |program| run with |words| as its argument vector, with no descriptor beyond
+// the standard ones.
+int ExitStatusOf(const char* program, std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
-    _exit(body());
+    execv(program, argv.data());
+    _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -95,32 +99,12 @@ TEST(RenderhostEntryTest, ExitCodeIsTheEnginesResult) {
     SCOPED_TRACE(::testing::PrintToString(switches));
     std::vector<std::string> words = {"renderhost"};
     words.insert(words.end(), switches.begin(), switches.end());
-    auto argv = [&words] {
-      std::vector<char*> pointers;
-      for (auto& word : words) pointers.push_back(word.data());
-      pointers.push_back(nullptr);
-      return pointers;
-    };
-    const int renderhost = ExitStatusOf([&] {
-      std::vector<char*> pointers = argv();
-      execv(RENDERHOST_PATH, pointers.data());
-      return 127;
-    });
-    const int engine = ExitStatusOf([&] {
-      std::vector<char*> pointers = argv();
-      CefMainArgs args(static_cast<int>(words.size()), pointers.data());
-      return CefExecuteProcess(args, nullptr, nullptr);
-    });
-    EXPECT_EQ(renderhost, engine);
+    const int renderhost = ExitStatusOf(RENDERHOST_PATH, words);
+    EXPECT_NE(renderhost, 127);
+    EXPECT_EQ(renderhost, ExitStatusOf(BARE_ENGINE_CHILD, words));
   }
   // Without a "type" the engine's entry declines with -1, which leaves the process as 255.
-  EXPECT_EQ(ExitStatusOf([] {
-              char program[] = "renderhost";
-              char* argv[] = {program, nullptr};
-              execv(RENDERHOST_PATH, argv);
-              return 127;
-            }),
-            255);
+  EXPECT_EQ(ExitStatusOf(RENDERHOST_PATH, {"renderhost"}), 255);
 }
 
 }  // namespace

@@ -35,39 +35,54 @@ Transfer::Transfer(TransferRequest request,
                    CefRefPtr<TransferDelegate> delegate)
     : request_(std::move(request)), control_(std::move(control)), delegate_(delegate) {}
 
+Transfer::~Transfer() {
+  curl_slist_free_all(headers_);
+}
+
 void Transfer::Run(CURL* easy, CURLSH* share) {
+  if (Begin(easy, share))
+    Finish(curl_easy_perform(easy));
+}
+
+bool Transfer::Begin(CURL* easy, CURLSH* share) {
   cef_errorcode_t url_error = ERR_NONE;
   if (control_->IsCanceled()) {
     Complete(UR_CANCELED, ERR_ABORTED);
-    return;
+    return false;
   }
   if (!CheckUrl(url_error)) {
     Complete(UR_FAILED, url_error);
-    return;
+    return false;
   }
 
   if (!easy) {
     LOG(ERROR) << "No network handle for " << request_.url;
     Complete(UR_FAILED, ERR_FAILED);
-    return;
+    return false;
   }
-  curl_slist* headers = HeaderList();
-  if (!headers) {
+  headers_ = HeaderList();
+  if (!headers_) {
     LOG(ERROR) << "Cannot keep the request headers of " << request_.url;
     Complete(UR_FAILED, ERR_FAILED);
-    return;
+    return false;
   }
 
   curl_easy_reset(easy);
   easy_ = easy;
-  if (!Configure(easy, share, headers)) {
-    curl_slist_free_all(headers);
+  if (!Configure(easy, share, headers_)) {
+    curl_slist_free_all(headers_);
+    headers_ = nullptr;
     Complete(UR_FAILED, ERR_FAILED);
-    return;
+    return false;
   }
   last_activity_ = std::chrono::steady_clock::now();
-  CURLcode result = curl_easy_perform(easy);
-  curl_slist_free_all(headers);
+  return true;
+}
+
+void Transfer::Finish(CURLcode result) {
+  CURL* easy = easy_;
+  curl_slist_free_all(headers_);
+  headers_ = nullptr;
 
   if (control_->IsCanceled() || receiver_gone_) {
     Complete(UR_CANCELED, ERR_ABORTED);
@@ -87,6 +102,36 @@ void Transfer::Run(CURL* easy, CURLSH* share) {
     return;
   }
   Complete(UR_SUCCESS, ERR_NONE);
+}
+
+void Transfer::DriveWithoutBlocking() {
+  without_blocking_ = true;
+}
+
+bool Transfer::CanResume() {
+  return paused_ && (control_->IsCanceled() || control_->HasRoom(kMaxQueuedBytes));
+}
+
+void Transfer::Resumed() {
+  paused_ = false;
+  last_activity_ = std::chrono::steady_clock::now();
+}
+
+bool Transfer::Stalled(std::chrono::steady_clock::time_point now) {
+  if (paused_)
+    return false;
+  int64_t allowed = request_.timeouts.stall_ms;
+  if (response_.status == 0)
+    allowed += request_.timeouts.connect_ms;
+  auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_activity_);
+  if (idle.count() <= allowed)
+    return false;
+  stalled_ = true;
+  return true;
+}
+
+bool Transfer::IsCanceled() {
+  return control_->IsCanceled();
 }
 
 bool Transfer::CheckUrl(cef_errorcode_t& error) {
@@ -220,6 +265,12 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
     return CURL_WRITEFUNC_ERROR;
   if (length == 0)
     return 0;
+  // Waiting for the client would stop the thread that drives the transfer, which may be the
+  // client's own: the transfer pauses instead, and curl hands the same bytes again later.
+  if (transfer->without_blocking_ && !transfer->control_->HasRoom(kMaxQueuedBytes)) {
+    transfer->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   transfer->last_activity_ = std::chrono::steady_clock::now();
   const int64_t announced = transfer->response_.content_length;
   if (announced >= 0 && announced <= kMaxHeldBody &&
@@ -233,7 +284,7 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
 }
 
 bool Transfer::Deliver(std::string chunk) {
-  if (!control_->WaitForRoom(kMaxQueuedBytes))
+  if (without_blocking_ ? control_->IsCanceled() : !control_->WaitForRoom(kMaxQueuedBytes))
     return false;
   last_activity_ = std::chrono::steady_clock::now();
   received_ += static_cast<int64_t>(chunk.size());
@@ -257,6 +308,9 @@ int Transfer::OnProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, c
   auto* transfer = static_cast<Transfer*>(self);
   if (transfer->control_->IsCanceled())
     return 1;
+  // A paused transfer waits for its client, not for the server.
+  if (transfer->paused_)
+    return 0;
   const auto now = std::chrono::steady_clock::now();
   if (dlnow != transfer->last_dlnow_ || ulnow != transfer->last_ulnow_) {
     transfer->last_dlnow_ = dlnow;

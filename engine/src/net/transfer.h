@@ -62,10 +62,26 @@ class Transfer {
   Transfer(TransferRequest request,
            std::shared_ptr<TransferControl> control,
            CefRefPtr<TransferDelegate> delegate);
+  ~Transfer();
 
   // Worker thread. |easy| is the worker's handle, reset here; |share| holds
   // the connections, DNS entries and TLS sessions of every transfer.
   void Run(CURL* easy, CURLSH* share);
+
+  // The same in steps, for a thread that drives many transfers at once. Begin is false when
+  // the transfer ended at once (its completion was sent); otherwise |easy| is ready to
+  // perform, and Finish takes curl's result.
+  bool Begin(CURL* easy, CURLSH* share);
+  void Finish(CURLcode result);
+  // Before Begin: the transfer never blocks its thread; with too much data waiting for the
+  // client it pauses instead, until CanResume.
+  void DriveWithoutBlocking();
+  bool CanResume();
+  void Resumed();
+  // True once the transfer went without progress for longer than its time-outs allow (its
+  // failure is then a time-out).
+  bool Stalled(std::chrono::steady_clock::time_point now);
+  bool IsCanceled();
 
  private:
   static size_t OnHeaderLine(char* data, size_t size, size_t count, void* self);
@@ -90,6 +106,9 @@ class Transfer {
   CefRefPtr<TransferDelegate> delegate_;
 
   CURL* easy_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  bool without_blocking_ = false;
+  bool paused_ = false;
   TransferResponse response_;
   bool response_sent_ = false;
   int64_t received_ = 0;

@@ -21,6 +21,11 @@ bool TransferControl::WaitForRoom(size_t limit) {
   return !canceled_;
 }
 
+bool TransferControl::HasRoom(size_t limit) {
+  std::lock_guard<std::mutex> guard(lock_);
+  return queued_ < limit;
+}
+
 void TransferControl::AddQueued(size_t bytes) {
   std::lock_guard<std::mutex> guard(lock_);
   queued_ += bytes;

@@ -22,6 +22,8 @@ class TransferControl {
   // False when the transfer was cancelled meanwhile.
   bool WaitForRoom(size_t limit);
   void AddQueued(size_t bytes);
+  // Any thread: fewer than |limit| bytes wait for the client.
+  bool HasRoom(size_t limit);
 
   // Client thread, once a chunk was delivered or dropped.
   void Consumed(size_t bytes);

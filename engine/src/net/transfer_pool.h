@@ -26,6 +26,8 @@ class TransferPool {
 
   // Any thread.
   void Start(std::unique_ptr<Transfer> transfer);
+  // The connections, DNS entries and TLS sessions every transfer shares, wherever it runs.
+  CURLSH* Share() const { return share_; }
 
  private:
   TransferPool();

@@ -5,6 +5,7 @@
 #include "src/net/net_settings.h"
 #include "src/net/request_impl.h"
 #include "src/net/response_impl.h"
+#include "src/net/transfer_driver.h"
 #include "src/net/transfer_pool.h"
 
 namespace cefengine {
@@ -59,8 +60,16 @@ void URLRequestImpl::Start() {
     std::lock_guard<std::mutex> guard(lock_);
     self_ = this;
   }
-  TransferPool::Get().Start(
-      std::make_unique<Transfer>(std::move(description), control_, this));
+  auto transfer = std::make_unique<Transfer>(std::move(description), control_, this);
+  // A request of the IO thread runs in the IO thread's loop, which delivers its events too:
+  // no thread in between.
+  if (CefCurrentlyOn(TID_IO)) {
+    if (std::shared_ptr<TransferDriver> driver = TransferDriver::ForIoThread()) {
+      driver->Start(std::move(transfer));
+      return;
+    }
+  }
+  TransferPool::Get().Start(std::move(transfer));
 }
 
 TransferRequest URLRequestImpl::Describe() {

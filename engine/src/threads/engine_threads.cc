@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -41,6 +42,14 @@ void RunOneTask(CefRefPtr<CefTask>& task, int id) {
   }
 }
 
+// The longest a busy pump waits with no task due: its work checks its own time-outs then.
+constexpr long kMaxPumpWaitMs = 200;
+
+long MillisecondsUntil(Clock::time_point when) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
+  return std::max<long>(0, std::min<long>(kMaxPumpWaitMs, static_cast<long>(left.count()) + 1));
+}
+
 class ThreadQueue {
  public:
   bool Post(CefRefPtr<CefTask> task, int64 delay_ms) {
@@ -48,12 +57,32 @@ class ThreadQueue {
     if (delay_ms < 0) delay_ms = 0;
     const int64 kMaxDelay = int64{100} * 365 * 24 * 3600 * 1000;  // ~100 years
     if (delay_ms > kMaxDelay) delay_ms = kMaxDelay;
-    std::lock_guard<std::mutex> lock(mu_);
-    if (!accepting_) return false;
-    tasks_.emplace(Key(Clock::now() + std::chrono::milliseconds(delay_ms), next_seq_++),
-                   std::move(task));
-    cv_.notify_one();
+    std::shared_ptr<LoopPump> waiting_pump;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!accepting_) return false;
+      tasks_.emplace(Key(Clock::now() + std::chrono::milliseconds(delay_ms), next_seq_++),
+                     std::move(task));
+      cv_.notify_one();
+      if (pump_waiting_) waiting_pump = pump_;
+    }
+    if (waiting_pump) waiting_pump->Wake();
     return true;
+  }
+
+  void SetPump(std::shared_ptr<LoopPump> pump) {
+    std::lock_guard<std::mutex> lock(mu_);
+    pump_ = std::move(pump);
+  }
+
+  // After the loop ended: the pump lets go of its work while no task can be posted.
+  void StopPump() {
+    std::shared_ptr<LoopPump> pump;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      pump = pump_;
+    }
+    if (pump) pump->Stop();
   }
 
   void SetAccepting(bool accepting) {
@@ -85,23 +114,40 @@ class ThreadQueue {
     }
     for (;;) {
       CefRefPtr<CefTask> task;
+      std::shared_ptr<LoopPump> pump;
+      long pump_timeout_ms = 0;
       {
         std::unique_lock<std::mutex> lock(mu_);
         if (quit_) break;
-        if (tasks_.empty()) {
+        const bool ready = !tasks_.empty() && tasks_.begin()->first.first <= Clock::now();
+        if (!ready && pump_ && pump_->Busy()) {
+          // The pump waits instead; a task posted meanwhile wakes it (pump_waiting_).
+          pump = pump_;
+          pump_timeout_ms = tasks_.empty() ? kMaxPumpWaitMs : MillisecondsUntil(tasks_.begin()->first.first);
+          pump_waiting_ = true;
+        } else if (tasks_.empty()) {
           cv_.wait(lock);
           continue;
-        }
-        auto it = tasks_.begin();
-        if (it->first.first > Clock::now()) {
-          cv_.wait_until(lock, it->first.first);
+        } else if (!ready) {
+          cv_.wait_until(lock, tasks_.begin()->first.first);
           continue;
+        } else {
+          auto it = tasks_.begin();
+          task = std::move(it->second);
+          tasks_.erase(it);
+          if (pump_ && pump_->Busy()) pump = pump_;
         }
-        task = std::move(it->second);
-        tasks_.erase(it);
       }
-      RunOneTask(task, id);
-      task = nullptr;  // released outside the lock, on this thread
+      if (task) {
+        RunOneTask(task, id);
+        task = nullptr;  // released outside the lock, on this thread
+        // A stream of tasks must not starve the pump's sockets: a glance after each task.
+        if (pump) pump->Wait(0);
+      } else {
+        pump->Wait(pump_timeout_ms);
+        std::lock_guard<std::mutex> lock(mu_);
+        pump_waiting_ = false;
+      }
     }
     std::lock_guard<std::mutex> lock(mu_);
     quit_ = false;
@@ -129,6 +175,8 @@ class ThreadQueue {
   std::condition_variable cv_;
   std::map<Key, CefRefPtr<CefTask>> tasks_;
   uint64_t next_seq_ = 0;
+  std::shared_ptr<LoopPump> pump_;
+  bool pump_waiting_ = false;
   bool accepting_ = false;
   bool quit_ = false;
   bool running_ = false;
@@ -154,6 +202,7 @@ void EngineThreadMain(CefThreadId id) {
   t_current_id = id;
   Queues()[id].Run(id);
   Queues()[id].Drain();
+  Queues()[id].StopPump();
   t_current_id = -1;
 }
 
@@ -251,6 +300,11 @@ void RunMessageLoopOn(CefThreadId id) {
 void QuitMessageLoopOn(CefThreadId id) {
   if (!IsValidId(id)) return;
   Queues()[id].RequestQuit();
+}
+
+void SetLoopPump(CefThreadId id, std::shared_ptr<LoopPump> pump) {
+  if (!IsValidId(id)) return;
+  Queues()[id].SetPump(std::move(pump));
 }
 
 bool IsMessageLoopRunning(CefThreadId id) {

@@ -7,6 +7,7 @@
 #define CEF_SRC_THREADS_ENGINE_THREADS_H_
 
 #include <functional>
+#include <memory>
 
 #include "include/cef_task.h"
 #include "include/test/cef_test_support.h"
@@ -34,6 +35,25 @@ bool IsMessageLoopRunning(CefThreadId id);
 // false (without running it) when the thread does not accept tasks or when |fn| has not run
 // within |timeout_ms| (negative = wait for ever).
 bool RunOnThreadAndWait(CefThreadId id, std::function<void()> fn, long timeout_ms = -1);
+
+// Something besides tasks that a thread's loop waits for, such as sockets. While it is busy,
+// the loop waits through it instead of its condition, and a posted task wakes it.
+class LoopPump {
+ public:
+  virtual ~LoopPump() = default;
+  // The loop's thread.
+  virtual bool Busy() = 0;
+  // The loop's thread, no lock held: waits up to |timeout_ms| (0: not at all) for activity or
+  // Wake, and runs what became ready.
+  virtual void Wait(long timeout_ms) = 0;
+  // The loop's thread, after the loop ended and its queue stopped accepting tasks.
+  virtual void Stop() = 0;
+  // Any thread.
+  virtual void Wake() = 0;
+};
+
+// Makes the loop of |id| wait through |pump| too. The loop's own thread.
+void SetLoopPump(CefThreadId id, std::shared_ptr<LoopPump> pump);
 
 // The name of a thread id ("UI", "IO", "FILE", ...).
 const char* ThreadIdName(CefThreadId id);
