@@ -7,7 +7,7 @@
 //   - a game printing 1,000,000 lines with a page log listener: lines per second reaching the
 //     page, none lost or reordered.
 // Goals: the bridge adds at most 30 % to each baseline; at least 100,000 lines/s.
-// Usage: bridge_bench [rounds]   (0 rounds: the log listener only)
+// Usage: bridge_bench [rounds] [calls]   (0 rounds: the log listener only; "calls": no log listener)
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -264,6 +264,6 @@ bool RunLogListener() {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(0, std::atoi(argv[1])) : 5;
   bool ok = rounds == 0 || RunCalls(rounds);
-  ok = RunLogListener() && ok;
+  if (argc <= 2 || std::string(argv[2]) != "calls") ok = RunLogListener() && ok;
   return ok ? 0 : 1;
 }

@@ -13,7 +13,7 @@
 namespace {
 
 // Only the launcher's own pages may reach the browser host through the bridge.
-const char kLauncherOrigin[] = "korvan://launcher/";
+const char16_t kLauncherOrigin[] = u"korvan://launcher/";
 
 const char kOpenPathError[] = "Invalid arguments to OpenFile or OpenDirectory.";
 const char kEmptySearchError[] = "Search string cannot be empty.";
@@ -48,7 +48,7 @@ bool IsLauncherPage(CefRefPtr<CefV8Context> context) {
   if (!context) return false;
   CefRefPtr<CefFrame> frame = context->GetFrame();
   if (!frame) return false;
-  return frame->GetURL().ToString().rfind(kLauncherOrigin, 0) == 0;
+  return frame->GetURL().str().rfind(kLauncherOrigin, 0) == 0;
 }
 
 void SendToBrowser(CefRefPtr<CefV8Context> context, CefRefPtr<CefProcessMessage> message) {
@@ -168,28 +168,28 @@ struct DialogRequest {
 }  // namespace
 
 const ClientV8ExtensionHandler::BranchEntry ClientV8ExtensionHandler::kBranches[] = {
-    {"WritePreferences", &ClientV8ExtensionHandler::WritePreferences},
-    {"BackupPreferences", &ClientV8ExtensionHandler::WritePreferences},
-    {"ReadPreferences", &ClientV8ExtensionHandler::ReadPreferences},
-    {"StartGame", &ClientV8ExtensionHandler::StartGame},
-    {"CreateGameInstance", &ClientV8ExtensionHandler::CreateGameInstance},
-    {"SetReinstanceCallbacks", &ClientV8ExtensionHandler::SetReinstanceCallbacks},
-    {"SetLogListener", &ClientV8ExtensionHandler::SetLogListener},
-    {"SetClipboard", &ClientV8ExtensionHandler::SetClipboard},
-    {"OpenDirectory", &ClientV8ExtensionHandler::OpenPath},
-    {"OpenFile", &ClientV8ExtensionHandler::OpenPath},
-    {"GetFileInfo", &ClientV8ExtensionHandler::GetFileInfo},
-    {"GetSystemInfo", &ClientV8ExtensionHandler::GetSystemInfo},
-    {"OpenFileDialog", &ClientV8ExtensionHandler::OpenFileDialog},
-    {"OpenLogWindow", &ClientV8ExtensionHandler::OpenLogWindow},
-    {"SearchPage", &ClientV8ExtensionHandler::SearchPage},
-    {"StopSearch", &ClientV8ExtensionHandler::SendBare},
-    {"LogEvent", &ClientV8ExtensionHandler::LogEvent},
-    {"StartHeartbeat", &ClientV8ExtensionHandler::SendBare},
-    {"MarkInteractedWith", &ClientV8ExtensionHandler::SendBare},
-    {"DisableAnalytics", &ClientV8ExtensionHandler::SendBare},
-    {"SHA1", &ClientV8ExtensionHandler::Sha1},
-    {"ExtractFile", &ClientV8ExtensionHandler::ExtractFile},
+    {u"WritePreferences", &ClientV8ExtensionHandler::WritePreferences},
+    {u"BackupPreferences", &ClientV8ExtensionHandler::WritePreferences},
+    {u"ReadPreferences", &ClientV8ExtensionHandler::ReadPreferences},
+    {u"StartGame", &ClientV8ExtensionHandler::StartGame},
+    {u"CreateGameInstance", &ClientV8ExtensionHandler::CreateGameInstance},
+    {u"SetReinstanceCallbacks", &ClientV8ExtensionHandler::SetReinstanceCallbacks},
+    {u"SetLogListener", &ClientV8ExtensionHandler::SetLogListener},
+    {u"SetClipboard", &ClientV8ExtensionHandler::SetClipboard},
+    {u"OpenDirectory", &ClientV8ExtensionHandler::OpenPath},
+    {u"OpenFile", &ClientV8ExtensionHandler::OpenPath},
+    {u"GetFileInfo", &ClientV8ExtensionHandler::GetFileInfo},
+    {u"GetSystemInfo", &ClientV8ExtensionHandler::GetSystemInfo},
+    {u"OpenFileDialog", &ClientV8ExtensionHandler::OpenFileDialog},
+    {u"OpenLogWindow", &ClientV8ExtensionHandler::OpenLogWindow},
+    {u"SearchPage", &ClientV8ExtensionHandler::SearchPage},
+    {u"StopSearch", &ClientV8ExtensionHandler::SendBare},
+    {u"LogEvent", &ClientV8ExtensionHandler::LogEvent},
+    {u"StartHeartbeat", &ClientV8ExtensionHandler::SendBare},
+    {u"MarkInteractedWith", &ClientV8ExtensionHandler::SendBare},
+    {u"DisableAnalytics", &ClientV8ExtensionHandler::SendBare},
+    {u"SHA1", &ClientV8ExtensionHandler::Sha1},
+    {u"ExtractFile", &ClientV8ExtensionHandler::ExtractFile},
 };
 
 ClientV8ExtensionHandler::ClientV8ExtensionHandler() = default;
@@ -201,9 +201,10 @@ bool ClientV8ExtensionHandler::Execute(const CefString& name, CefRefPtr<CefV8Val
                                        CefRefPtr<CefV8Value>& retval, CefString& exception) {
   CEF_REQUIRE_RENDERER_THREAD();
   if (!IsLauncherPage(CefV8Context::GetCurrentContext())) return false;
-  const std::string function = name.ToString();
   for (const BranchEntry& entry : kBranches) {
-    if (function == entry.name) return (this->*entry.branch)(function, arguments, retval, exception);
+    if (name.str() == entry.name) {
+      return (this->*entry.branch)(name.ToString(), arguments, retval, exception);
+    }
   }
   return false;
 }

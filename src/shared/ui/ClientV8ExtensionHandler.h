@@ -57,7 +57,7 @@ class ClientV8ExtensionHandler : public virtual CefV8Handler {
                                                     CefRefPtr<CefV8Value>& retval,
                                                     CefString& exception);
   struct BranchEntry {
-    const char* name;
+    const char16_t* name;
     Branch branch;
   };
   static const BranchEntry kBranches[];

@@ -43,7 +43,7 @@ class RetryingBrowser : public RecordingBrowser {
     return true;
   }
 
-  void Release() {
+  void Forget() {
     std::lock_guard<std::mutex> lock(mutex_);
     starter_.reset();
   }
@@ -119,7 +119,7 @@ TEST_F(RelaunchTest, APageThatStartsAgainOnFailedGetsANewLaunch) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Starting!"), 2);
   EXPECT_FALSE(Contains(lines, "Launch already running, ignoring start"));
   EXPECT_EQ(FailedCodes(*page, 1), std::vector<std::string>{"failed_to_download"});
-  page->Release();
+  page->Forget();
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ class GatedBrowser : public RecordingBrowser {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return entered_; });
   }
-  void Release() {
+  // Not "Release": that name is the reference count's.
+  void Open() {
     std::lock_guard<std::mutex> lock(mutex_);
     released_ = true;
     changed_.notify_all();
@@ -95,7 +96,7 @@ TEST_F(LogDeliveryTest, NewListenerTakesOverTheQueue) {
   const bool entered = first->WaitUntilEntered();
   callbacks->Log(LogEntry(LogEntry::Info, "for whoever listens"));
   callbacks->SetLogListener(second);
-  first->Release();
+  first->Open();
   ASSERT_TRUE(entered);
   ASSERT_TRUE(second->WaitForCount("game_instance_log", 1));
   EXPECT_THAT(Messages(LogEntriesSentTo(*second)), ElementsAre("for whoever listens"));
