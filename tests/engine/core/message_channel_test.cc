@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,9 +43,11 @@ class Receiver {
     channel_->WaitUntilStopped();
   }
 
+  // Also returns when the channel ended early, as it does on a broken frame.
   bool WaitForFrames(size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, kPatience, [&] { return frames_.size() >= count; });
+    changed_.wait_for(lock, kPatience, [&] { return frames_.size() >= count || closed_; });
+    return frames_.size() >= count;
   }
   bool WaitForClose() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -99,9 +102,12 @@ TEST(MessageChannelTest, FramesLargerThanTheSocketTakesArriveWholeAndInEachSende
   // Every fourth frame is far larger than a socket buffer, so senders leave rests to the writer
   // thread while the others keep sending.
   auto size_of = [](int sequence) -> size_t { return sequence % 4 == 0 ? 1u << 20 : 100; };
+  // All start at once, so that frames are queued while a sender writes its own.
+  std::latch start(kSenders);
   std::vector<std::thread> senders;
   for (int sender = 0; sender < kSenders; ++sender) {
     senders.emplace_back([&, sender] {
+      start.arrive_and_wait();
       for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(pair.sending->Send(Frame(sender, i, size_of(i))));
     });
   }
