@@ -31,6 +31,14 @@ using ::testing::IsSupersetOf;
 // in a forked child process of its own (a death test) and reports through files.
 class LoadJavaTest : public ::testing::Test {
  protected:
+  // The child must see this fixture's bundle and log, which a program run anew for the death
+  // test (the "threadsafe" style) would make again elsewhere. Forking is safe here: this
+  // program starts no thread before the machine, and the machine starts only in the child.
+  LoadJavaTest() : deathTestStyle(GTEST_FLAG_GET(death_test_style)) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+  }
+  ~LoadJavaTest() override { GTEST_FLAG_SET(death_test_style, deathTestStyle); }
+
   // Starts the stand-in launcher |jar| with |extra| process arguments; exits with 0 when
   // loadJava returns, without the exit handlers (a leak check would trip over the machine).
   void startJava(const std::string& jar, const std::vector<std::string>& extra) {
@@ -49,6 +57,7 @@ class LoadJavaTest : public ::testing::Test {
   test::StartpadEnvironment environment;
   std::string logPath = environment.temp().at("nativelog.txt");
   LogFile log{logPath, false, false};
+  const std::string deathTestStyle;
 };
 
 TEST_F(LoadJavaTest, RunsTheMainClassAndWaitsForItsThreads) {
