@@ -1,5 +1,8 @@
 #include "src/net/url_request_impl.h"
 
+#include <atomic>
+#include <memory>
+
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "src/net/net_settings.h"
@@ -151,8 +154,18 @@ bool URLRequestImpl::OnTransferData(std::string chunk, int64_t current, int64_t 
 
 void URLRequestImpl::OnTransferComplete(cef_urlrequest_status_t status, cef_errorcode_t error) {
   CefRefPtr<URLRequestImpl> self(this);
-  if (!PostToClient([self, status, error] { self->DeliverCompletion(status, error); }))
+  // A completion dropped unrun, because the client's thread stopped meanwhile, must still let
+  // the request go of itself.
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<void> unrun(nullptr, [self, ran](void*) {
+    if (!*ran) self->Abandon();
+  });
+  if (!PostToClient([self, status, error, ran, unrun] {
+        *ran = true;
+        self->DeliverCompletion(status, error);
+      })) {
     Abandon();
+  }
 }
 
 bool URLRequestImpl::PostToClient(std::function<void()> work) {
