@@ -51,8 +51,12 @@ std::function<void()> Analytics::RepeatEvent(AnalyticsEvents::Event event,
 
   return [repetition] {
     if (repetition->cancelled.exchange(true)) return;
-    // The timer belongs to the loop's thread; the cancel is handed to it there.
-    boost::asio::post(repetition->loop, [repetition] { repetition->timer.cancel(); });
+    // The timer belongs to the loop's thread; the cancel is handed to it there. Once that
+    // thread has ended the cancel stays queued, so it must not keep the repetition alive.
+    std::weak_ptr<Repetition> weak = repetition;
+    boost::asio::post(repetition->loop, [weak] {
+      if (std::shared_ptr<Repetition> alive = weak.lock()) alive->timer.cancel();
+    });
   };
 }
 
