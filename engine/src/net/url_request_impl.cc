@@ -1,5 +1,8 @@
 #include "src/net/url_request_impl.h"
 
+#include <atomic>
+#include <memory>
+
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "src/net/net_settings.h"

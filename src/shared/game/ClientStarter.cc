@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <thread>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -357,7 +358,9 @@ bool ClientStarter::CheckQueuedFiles() {
 
   // Each pool thread owns the loop and everything its tasks hold, so none of it depends on
   // this frame; the threads end by themselves once the loop runs dry.
-  for (int i = 0; i < 2; ++i) boost::thread([service] { RunPool(service); }).detach();
+  // Plain threads: a detached boost thread's own record is still used by the thread while its
+  // maker lets go of it.
+  for (int i = 0; i < 2; ++i) std::thread([service] { RunPool(service); }).detach();
 
   Log(LogEntry::Debug, "Waiting for " + std::to_string(futures.size()) + " futures");
   std::vector<LaunchError> errors;

@@ -51,12 +51,11 @@ std::function<void()> Analytics::RepeatEvent(AnalyticsEvents::Event event,
 
   return [repetition] {
     if (repetition->cancelled.exchange(true)) return;
-    // The timer belongs to the loop's thread; the cancel is handed to it there. The handed
-    // cancel must not own the repetition: a loop that has already ended never runs it, and
-    // a handler its own loop keeps would keep that loop for ever.
+    // The timer belongs to the loop's thread; the cancel is handed to it there. Once that
+    // thread has ended the cancel stays queued, so it must not keep the repetition alive.
     std::weak_ptr<Repetition> weak = repetition;
     boost::asio::post(repetition->loop, [weak] {
-      if (std::shared_ptr<Repetition> running = weak.lock()) running->timer.cancel();
+      if (std::shared_ptr<Repetition> alive = weak.lock()) alive->timer.cancel();
     });
   };
 }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,8 +246,31 @@ class RecordingAnalytics : public Analytics {
   std::vector<CefRefPtr<CefDictionaryValue>> payloads_;
 };
 
+// Allocates an object together with its shared count and tells when both are gone: that is when
+// the last weak reference went too, such as the one a repeating event's loop keeps.
+template <typename T>
+struct TellingAllocator {
+  using value_type = T;
+  explicit TellingAllocator(std::shared_ptr<std::promise<void>> gone) : gone(std::move(gone)) {}
+  template <typename U>
+  TellingAllocator(const TellingAllocator<U>& other) : gone(other.gone) {}  // NOLINT
+  T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, size_t n) {
+    std::allocator<T>().deallocate(p, n);
+    gone->set_value();
+  }
+  std::shared_ptr<std::promise<void>> gone;
+};
+template <typename T, typename U>
+bool operator==(const TellingAllocator<T>&, const TellingAllocator<U>&) { return true; }
+template <typename T, typename U>
+bool operator!=(const TellingAllocator<T>&, const TellingAllocator<U>&) { return false; }
+
 TEST_F(GameCallbacksTest, HeartbeatRunsWhileTheGamePlays) {
-  auto recording = std::make_shared<RecordingAnalytics>();
+  auto gone = std::make_shared<std::promise<void>>();
+  std::future<void> analyticsGone = gone->get_future();
+  auto recording = std::allocate_shared<RecordingAnalytics>(
+      TellingAllocator<RecordingAnalytics>(gone));
   analytics = recording;
   analytics->enabled = true;
   Play();
@@ -256,8 +280,13 @@ TEST_F(GameCallbacksTest, HeartbeatRunsWhileTheGamePlays) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->GetInt("playId"), 3);
   EXPECT_EQ(first->GetInt("sequenceId"), 0);
+  first = nullptr;
   process->Exit(0);
   EXPECT_EQ(CallbackNames(*page), (std::vector<std::string>{"ready", "playing", "finished"}));
+  // The exit stopped the heartbeat: its loop ends and lets go of the analytics state.
+  analytics.reset();
+  recording.reset();
+  EXPECT_EQ(std::future_status::ready, analyticsGone.wait_for(std::chrono::seconds(30)));
 }
 
 TEST_F(GameCallbacksTest, NoHeartbeatWithAnalyticsDisabled) {
@@ -275,15 +304,20 @@ TEST(AnalyticsTest, RepeatEventRunsUntilCancelled) {
   std::mutex mutex;
   std::condition_variable changed;
   int calls = 0;
+  // The payload's last copy goes when the repetition's loop has ended.
+  auto ended = std::make_shared<std::promise<void>>();
+  std::future<void> loopEnded = ended->get_future();
+  std::shared_ptr<void> token(nullptr, [ended](void*) { ended->set_value(); });
   std::function<void()> cancel = analytics->RepeatEvent(
       *AnalyticsEvents::game_heartbeat, boost::posix_time::milliseconds(20),
-      [&]() -> CefRefPtr<CefDictionaryValue> {
+      [&, token]() -> CefRefPtr<CefDictionaryValue> {
         std::lock_guard<std::mutex> lock(mutex);
         ++calls;
         changed.notify_all();
         return CefDictionaryValue::Create();
       },
       true);
+  token.reset();
   {
     std::unique_lock<std::mutex> lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return calls >= 3; }));
@@ -294,7 +328,7 @@ TEST(AnalyticsTest, RepeatEventRunsUntilCancelled) {
     std::lock_guard<std::mutex> lock(mutex);
     atCancel = calls;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(std::future_status::ready, loopEnded.wait_for(std::chrono::seconds(30)));
   std::lock_guard<std::mutex> lock(mutex);
   // A payload that had already begun when the cancel came may still finish.
   EXPECT_LE(calls, atCancel + 1);
