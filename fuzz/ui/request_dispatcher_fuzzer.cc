@@ -48,38 +48,6 @@ fs::path Confined(const std::string& text) {
   return confined;
 }
 
-class Frame : public CefFrame {
- public:
-  explicit Frame(std::string url) : url(std::move(url)) {}
-  bool IsValid() override { return true; }
-  void Undo() override {}
-  void Redo() override {}
-  void Cut() override {}
-  void Copy() override {}
-  void Paste() override {}
-  void Delete() override {}
-  void SelectAll() override {}
-  void ViewSource() override {}
-  void GetSource(CefRefPtr<CefStringVisitor>) override {}
-  void GetText(CefRefPtr<CefStringVisitor>) override {}
-  void LoadRequest(CefRefPtr<CefRequest>) override {}
-  void LoadURL(const CefString&) override {}
-  void LoadString(const CefString&, const CefString&) override {}
-  void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
-  bool IsMain() override { return true; }
-  bool IsFocused() override { return true; }
-  CefString GetName() override { return CefString(); }
-  int64 GetIdentifier() override { return 1; }
-  CefRefPtr<CefFrame> GetParent() override { return nullptr; }
-  CefString GetURL() override { return url; }
-  CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
-  CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
-
- private:
-  const std::string url;
-  IMPLEMENT_REFCOUNTING(Frame);
-};
-
 // Answers every dialog, later on the UI thread, with its default path as the chosen file.
 class Host : public CefBrowserHost {
  public:
@@ -116,7 +84,8 @@ class Host : public CefBrowserHost {
 // A window whose renderer takes every reply and does nothing with it.
 class Browser : public CefBrowser {
  public:
-  Browser(int id, std::string url) : id(id), frame(new Frame(std::move(url))), host(new Host()) {}
+  Browser(int id, std::string url)
+      : id(id), frame(new cefengine::NoOpFrame(std::move(url))), host(new Host()) {}
   CefRefPtr<CefBrowserHost> GetHost() override { return host; }
   bool CanGoBack() override { return false; }
   void GoBack() override {}

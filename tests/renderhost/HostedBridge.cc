@@ -1,5 +1,7 @@
 #include "HostedBridge.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 
@@ -22,18 +24,39 @@
 
 namespace fs = boost::filesystem;
 
+class HostedBridge::EndCounter {
+ public:
+  void Add() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ++count_;
+    }
+    changed_.notify_all();
+  }
+  bool WaitFor(int count, int timeoutMs) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                             [&] { return count_ >= count; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
 class HostedBridge::Delegate : public GameControllerDelegate {
  public:
-  explicit Delegate(std::shared_ptr<std::atomic<int>> gameEnds)
+  explicit Delegate(std::shared_ptr<EndCounter> gameEnds)
       : gameEnds_(std::move(gameEnds)), analytics_(std::make_shared<Analytics>()) {
     analytics_->enabled = false;
   }
-  void CheckApplicationClose() override { ++*gameEnds_; }
-  void CreateLauncherBrowser() override { ++*gameEnds_; }
+  void CheckApplicationClose() override { gameEnds_->Add(); }
+  void CreateLauncherBrowser() override { gameEnds_->Add(); }
   std::shared_ptr<Analytics> GetAnalytics() override { return analytics_; }
 
  private:
-  std::shared_ptr<std::atomic<int>> gameEnds_;
+  std::shared_ptr<EndCounter> gameEnds_;
   std::shared_ptr<Analytics> analytics_;
 };
 
@@ -68,6 +91,7 @@ HostedBridge::HostedBridge()
     : workDir_(fs::path(session_.folder()) / "work"),
       openerRecord_(fs::path(session_.folder()) / "opened"),
       store_(std::make_unique<test::TestHttpServer>(fs::path(session_.folder()) / "store")),
+      gameEnds_(std::make_shared<EndCounter>()),
       pages_(std::make_unique<Pages>()) {
   fs::create_directories(workDir_);
   fs::create_directories(store_->Root());
@@ -153,6 +177,10 @@ bool HostedBridge::Run(const std::function<void(HostedBridge&)>& scenario) {
 
 void HostedBridge::Package(const std::string& name, const std::string& content) {
   pages_->Add(name, content);
+}
+
+bool HostedBridge::WaitForGameEnds(int count, int timeoutMs) {
+  return gameEnds_->WaitFor(count, timeoutMs);
 }
 
 std::vector<std::string> HostedBridge::Opened() const {

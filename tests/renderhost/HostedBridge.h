@@ -6,7 +6,6 @@
 #ifndef TESTS_RENDERHOST_HOSTEDBRIDGE_H_
 #define TESTS_RENDERHOST_HOSTEDBRIDGE_H_
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,13 +36,15 @@ class HostedBridge {
   // What the opener was asked to open, one entry per call.
   std::vector<std::string> Opened() const;
   std::vector<int> LogWindows();
-  // Game ends the controller reported (a close check or a request to show the launcher).
-  int GameEnds() const { return gameEnds_->load(); }
+  // Waits until the controller has reported at least |count| game ends (a close check or a
+  // request to show the launcher); false after the time-out.
+  bool WaitForGameEnds(int count, int timeoutMs = 60000);
   // Runs |work| on the UI thread and waits for it.
   static void OnUi(const std::function<void()>& work);
 
  private:
   class Delegate;
+  class EndCounter;
   class Pages;
 
   void Build();
@@ -53,7 +54,7 @@ class HostedBridge {
   boost::filesystem::path workDir_;
   boost::filesystem::path openerRecord_;
   std::unique_ptr<test::TestHttpServer> store_;
-  std::shared_ptr<std::atomic<int>> gameEnds_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<EndCounter> gameEnds_;
   std::unique_ptr<Pages> pages_;
   std::shared_ptr<GameController> controller_;
   std::unique_ptr<RequestDispatcher> dispatcher_;

@@ -7,10 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
-#include <functional>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -154,13 +151,6 @@ Strings MarksOf(BridgeSession& s, int page, const std::string& tag, Strings* pro
   return marks;
 }
 
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 6000 && !condition(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
-
 TEST(BridgeHostTest, GameInstancesPlayFinishCrashFailAndLog) {
   HostedBridge host;
   const std::string script = testgame::ShellStandIn().string();
@@ -176,7 +166,7 @@ TEST(BridgeHostTest, GameInstancesPlayFinishCrashFailAndLog) {
         << ::testing::PrintToString(s.Marks(page));
     ASSERT_TRUE(s.WaitForMark(page, "plays finished [0]", 60000));
     ASSERT_TRUE(s.WaitForPrefix(page, "write_preferences(\"crashes crashed ", 60000) != "");
-    ASSERT_TRUE(WaitFor([&] { return h.GameEnds() >= 2; }));
+    ASSERT_TRUE(h.WaitForGameEnds(2));
     // Callback ids count the handled calls; instance ids are the controller's.
     EXPECT_EQ(s.Count(page, "read_preferences(0)"), 1u);
     for (int id = 0; id < 3; ++id) {
@@ -250,7 +240,7 @@ TEST(BridgeHostTest, ReinstancingTakesUpRunningGamesAndKeptCrashes) {
     // The game crashes after its window closed, with nobody to take the crash up: it is kept.
     ASSERT_TRUE(s.Close(first));
     crashing.Release();
-    ASSERT_TRUE(WaitFor([&] { return h.GameEnds() >= 1; }));
+    ASSERT_TRUE(h.WaitForGameEnds(1));
 
     int second = s.Open("korvan://launcher/host_reinstance.html");
     ASSERT_TRUE(s.WaitForMark(second, "second running {1:\"y\"}"))
@@ -262,7 +252,7 @@ TEST(BridgeHostTest, ReinstancingTakesUpRunningGamesAndKeptCrashes) {
               (Strings{"first running {1:\"y\"}",
                        "first crashed 0 [\"1.0\",true," + Quoted(report.string()) + "]",
                        "second running {1:\"y\"}", "second finished [1]"}));
-    ASSERT_TRUE(WaitFor([&] { return h.GameEnds() >= 2; }));
+    ASSERT_TRUE(h.WaitForGameEnds(2));
   }));
   unsetenv("TESTGAME_SCRIPT");
 }

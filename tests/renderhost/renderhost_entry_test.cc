@@ -1,6 +1,7 @@
 // The renderhost's entry: which application object each kind of child process gets, and an
 // exit code that is exactly the engine's.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include "renderhost/LauncherAppOther.h"
 #include "shared/ui/LauncherApp.h"
 #include "shared/ui/LauncherAppRenderer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -76,19 +79,21 @@ TEST(RenderhostEntryTest, ChildProcessesOtherThanRenderersRegisterTheSchemeOnly)
 }
 
 // Exit status of |program| run with |words| as its argument vector, with no descriptor beyond
-// the standard ones.
+// the standard ones. A spawned process, not a forked copy of this threaded test program: no
+// sanitizer has to follow a fork.
 int ExitStatusOf(const char* program, std::vector<std::string> words) {
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    execv(program, argv.data());
-    _exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -2000;
+  pid_t pid = -1;
+  const bool spawned = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+                       posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!spawned) return -2000;
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (waitpid(pid, &status, 0) != pid) return -2000;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
 }
 
@@ -100,7 +105,7 @@ TEST(RenderhostEntryTest, ExitCodeIsTheEnginesResult) {
     std::vector<std::string> words = {"renderhost"};
     words.insert(words.end(), switches.begin(), switches.end());
     const int renderhost = ExitStatusOf(RENDERHOST_PATH, words);
-    EXPECT_NE(renderhost, 127);
+    EXPECT_GE(renderhost, 0);
     EXPECT_EQ(renderhost, ExitStatusOf(BARE_ENGINE_CHILD, words));
   }
   // Without a "type" the engine's entry declines with -1, which leaves the process as 255.

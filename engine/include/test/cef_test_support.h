@@ -1,6 +1,7 @@
 // What tests, benchmarks and fuzzers of code built on the engine reach besides the engine's API:
 // engine threads without a browser, the log's settings and capture, the network settings
-// without CefInitialize, and the wire form of process messages. Linked from engine_test_support.
+// without CefInitialize, the wire form of process messages and a frame that does nothing.
+// Linked from engine_test_support.
 #ifndef CEF_INCLUDE_TEST_CEF_TEST_SUPPORT_H_
 #define CEF_INCLUDE_TEST_CEF_TEST_SUPPORT_H_
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "include/cef_frame.h"
 #include "include/cef_task.h"
 #include "include/cef_values.h"
 #include "include/internal/cef_types.h"
@@ -25,7 +27,9 @@ class ScopedTestEngineThreads {
   ScopedTestEngineThreads(const ScopedTestEngineThreads&) = delete;
   ScopedTestEngineThreads& operator=(const ScopedTestEngineThreads&) = delete;
 
-  // Runs |fn| on |id| and waits for it; false when it could not be run in time.
+  // Runs |fn| on |id| and waits for it; false when it could not be started in time (it then
+  // never runs). Once started it is waited for to its end, so |fn| may refer to the caller's
+  // stack.
   bool RunAndWait(CefThreadId id, std::function<void()> fn, long timeout_ms = 30000);
   // Waits until every task already queued on |id| (not delayed ones due later) has run.
   bool Flush(CefThreadId id, long timeout_ms = 30000);
@@ -66,6 +70,42 @@ void ApplyNetworkSettings(const CefSettings& settings);
 std::string EncodeListValue(CefRefPtr<CefListValue> list);
 // Null when |bytes| is not a complete encoded list.
 CefRefPtr<CefListValue> DecodeListValue(const std::string& bytes);
+
+// A main frame of no browser that ignores every call: valid, focused, identifier 1 and the URL
+// it was made with. Doubles override what their test looks at.
+class NoOpFrame : public CefFrame {
+ public:
+  explicit NoOpFrame(std::string url = std::string());
+
+  bool IsValid() override;
+  void Undo() override;
+  void Redo() override;
+  void Cut() override;
+  void Copy() override;
+  void Paste() override;
+  void Delete() override;
+  void SelectAll() override;
+  void ViewSource() override;
+  void GetSource(CefRefPtr<CefStringVisitor> visitor) override;
+  void GetText(CefRefPtr<CefStringVisitor> visitor) override;
+  void LoadRequest(CefRefPtr<CefRequest> request) override;
+  void LoadURL(const CefString& url) override;
+  void LoadString(const CefString& string_val, const CefString& url) override;
+  void ExecuteJavaScript(const CefString& code, const CefString& script_url,
+                         int start_line) override;
+  bool IsMain() override;
+  bool IsFocused() override;
+  CefString GetName() override;
+  int64 GetIdentifier() override;
+  CefRefPtr<CefFrame> GetParent() override;
+  CefString GetURL() override;
+  CefRefPtr<CefBrowser> GetBrowser() override;
+  CefRefPtr<CefV8Context> GetV8Context() override;
+
+ private:
+  const std::string url_;
+  IMPLEMENT_REFCOUNTING(NoOpFrame);
+};
 
 }  // namespace cefengine
 

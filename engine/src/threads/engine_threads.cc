@@ -322,39 +322,52 @@ bool RunOnThreadAndWait(CefThreadId id, std::function<void()> fn, long timeout_m
     fn();
     return true;
   }
+  // Callers hand in functions that refer to their own stack: once the wait is given up the
+  // function must never start, and once it has started the wait lasts until it has ended.
+  enum class Stage { kQueued, kRunning, kRan, kGone, kAbandoned };
   struct State {
     std::mutex mu;
     std::condition_variable cv;
-    bool finished = false;
-    bool ran = false;
+    Stage stage = Stage::kQueued;
+    void MoveTo(Stage next) {
+      std::lock_guard<std::mutex> lock(mu);
+      stage = next;
+      cv.notify_all();
+    }
   };
-  // Signals when the task is gone, whether it ran or was released unrun.
+  // Signals when the task is gone unrun (released at shutdown).
   struct Guard {
     std::shared_ptr<State> state;
     explicit Guard(std::shared_ptr<State> s) : state(std::move(s)) {}
     ~Guard() {
       std::lock_guard<std::mutex> lock(state->mu);
-      state->finished = true;
+      if (state->stage == Stage::kQueued) state->stage = Stage::kGone;
       state->cv.notify_all();
     }
   };
   auto state = std::make_shared<State>();
   auto guard = std::make_shared<Guard>(state);
   std::function<void()> work = [fn = std::move(fn), state, guard]() {
+    {
+      std::lock_guard<std::mutex> lock(state->mu);
+      if (state->stage != Stage::kQueued) return;
+      state->stage = Stage::kRunning;
+    }
     fn();
-    std::lock_guard<std::mutex> lock(state->mu);
-    state->ran = true;
+    state->MoveTo(Stage::kRan);
   };
   guard.reset();
   if (!CefPostTask(id, std::move(work))) return false;
   std::unique_lock<std::mutex> lock(state->mu);
+  const auto started_or_gone = [&] { return state->stage != Stage::kQueued; };
   if (timeout_ms < 0) {
-    state->cv.wait(lock, [&] { return state->finished; });
-  } else if (!state->cv.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                 [&] { return state->finished; })) {
+    state->cv.wait(lock, started_or_gone);
+  } else if (!state->cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), started_or_gone)) {
+    state->stage = Stage::kAbandoned;
     return false;
   }
-  return state->ran;
+  state->cv.wait(lock, [&] { return state->stage != Stage::kRunning; });
+  return state->stage == Stage::kRan;
 }
 
 }  // namespace cefengine

@@ -32,8 +32,9 @@ void ClearQuitRequestForTesting(CefThreadId id);
 bool IsMessageLoopRunning(CefThreadId id);
 
 // Runs |fn| on |id| and waits until it ran. Runs it inline when already on |id|. Returns
-// false (without running it) when the thread does not accept tasks or when |fn| has not run
-// within |timeout_ms| (negative = wait for ever).
+// false (without running it) when the thread does not accept tasks or when |fn| has not
+// started within |timeout_ms| (negative = wait for ever); it then never runs. Once started it
+// is waited for to its end, so |fn| may refer to the caller's stack.
 bool RunOnThreadAndWait(CefThreadId id, std::function<void()> fn, long timeout_ms = -1);
 
 // Something besides tasks that a thread's loop waits for, such as sockets. While it is busy,

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <json/reader.h>
+#include <json/value.h>
 
 #include "startpad/configuration/LauncherConfiguration.h"
 #include "startpad/configuration/Settings.h"
@@ -68,8 +69,14 @@ bool JsonParser::parseLauncherConfiguration(const std::string& text,
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value document;
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &document, &errors))
+  // The reader throws, rather than answers false, for a document nested past its depth limit;
+  // from a broken or hostile server that is no manifest either, not the end of the startpad.
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &document, &errors))
+      return false;
+  } catch (const Json::Exception&) {
     return false;
+  }
   readJavaLauncherConfiguration(document, configuration);
   readPlatformConfiguration(document, platform, configuration, settings);
   return true;

@@ -13,7 +13,8 @@ class Settings;
 // the wrong JSON type counts as missing.
 class JsonParser {
  public:
-  // False for an empty text and for one that is no JSON; comments are allowed.
+  // False for an empty text, for one that is no JSON and for one nested too deep to read;
+  // comments are allowed.
   static bool parseLauncherConfiguration(const std::string& text,
                                          LauncherConfiguration& configuration,
                                          Settings& settings, Platform& platform);

@@ -1,6 +1,7 @@
 // Engine threads: posting, FIFO and delayed order, CurrentlyOn, runners, exceptions, stop.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -60,6 +61,20 @@ TEST(EngineThreadsTest, PostNeverRunsInline) {
   EXPECT_FALSE(ran_inline);
   EXPECT_TRUE(threads.Flush(TID_IO));
   EXPECT_TRUE(*done);
+}
+
+// A wait given up before its function started leaves nothing behind that could later run
+// with the waiter's references: the function never runs.
+TEST(EngineThreadsTest, AFunctionWhoseWaitWasGivenUpNeverRuns) {
+  cefengine::ScopedTestEngineThreads threads;
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  ASSERT_TRUE(CefPostTask(TID_IO, [opened] { opened.wait(); }));
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  EXPECT_FALSE(threads.RunAndWait(TID_IO, [ran] { *ran = true; }, 50));
+  gate->set_value();
+  EXPECT_TRUE(threads.Flush(TID_IO));
+  EXPECT_FALSE(*ran);
 }
 
 TEST(EngineThreadsTest, FifoAndDelayedOrder) {

@@ -93,6 +93,13 @@ TEST_F(LauncherConfigurationTest, DocumentsAndTheirFields) {
       {R"({"osx": {"64": {"jre": "v"}}, "java": {"lzma": 3, "sha1": null}})", true, "", "", "",
        "", "", "", "", {0}},
       {R"({"windows": {"apphash": "w"}})", true, "", "", "", "", "", "", "", {}},
+      // Nesting is read up to the reader's depth limit; past it the text is no manifest.
+      {R"({"osx": {"apphash": "h"}, "x": )" + std::string(100, '[') + std::string(100, ']') +
+           "}",
+       true, "h", "", "h", "", "", "", "", {0}},
+      {std::string(5000, '[') + std::string(5000, ']'), false, "", "", "", "", "", "", "", {}},
+      {R"({"osx": )" + std::string(2000, '[') + R"({"apphash": "h"})", false, "", "", "", "",
+       "", "", "", {}},
   };
   for (const Case& c : cases) {
     platform_.rollout.clear();

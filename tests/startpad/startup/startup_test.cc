@@ -1,16 +1,15 @@
 // The start-up from a copy of the built bundle, in which a stand-in launcher library records
 // the calls it receives and a stand-in updater records its arguments.
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,9 +20,8 @@
 #include "shared/io/SHA1.h"
 #include "support/http/TestHttpServer.h"
 #include "support/engine/ControlClient.h"
+#include "support/startpad/ChildProcess.h"
 #include "support/startpad/TempFolder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -126,26 +124,17 @@ class StartupTest : public testing::Test {
   // Runs the copied startpad with |switches| from the folder "start"; its exit status.
   int Run(const Lines& switches, std::map<std::string, std::string> environment = {},
           bool asNobody = false) {
-    const pid_t pid = Start(switches, std::move(environment), asNobody);
-    return pid > 0 ? Wait(pid) : -1000;
+    return Start(switches, std::move(environment), asNobody)->wait();
   }
 
-  pid_t Start(const Lines& switches, std::map<std::string, std::string> environment = {},
-              bool asNobody = false) {
+  std::unique_ptr<test::ChildProcess> Start(const Lines& switches,
+                                            std::map<std::string, std::string> environment = {},
+                                            bool asNobody = false) {
     environment.emplace("XDG_DATA_HOME", data_);
     environment.emplace("TESSARION_ALERT_FILE", temp_.at("alerts.txt"));
     environment.emplace("TESSARION_MANIFEST_URL", manifestUrl_);
     environment.emplace("STANDIN_LAUNCHER_RECORD", temp_.at("launcher-record.txt"));
     environment.emplace("STANDIN_UPDATER_RECORD", temp_.at("updater-record.txt"));
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) {
-      const std::string text = *entry;
-      if (!environment.count(text.substr(0, text.find('='))))
-        entries.push_back(text);
-    }
-    for (const auto& [name, value] : environment)
-      entries.push_back(name + "=" + value);
-
     arguments_ = {executable_};
     arguments_.insert(arguments_.end(), switches.begin(), switches.end());
     Lines command = arguments_;
@@ -153,27 +142,7 @@ class StartupTest : public testing::Test {
       command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                        "--clear-groups", "--"});
     }
-    std::vector<char*> argv, envp;
-    for (std::string& element : command)
-      argv.push_back(element.data());
-    argv.push_back(nullptr);
-    for (std::string& entry : entries)
-      envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, start_.c_str());
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-  }
-
-  static int Wait(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    return std::make_unique<test::ChildProcess>(command, environment, start_);
   }
 
   std::string NativeLog() const { return test::ReadFileBytes(data_ + "/tessarion/nativelog.txt"); }
@@ -344,8 +313,9 @@ TEST_F(RealLauncherStartupTest, TheLauncherPageOpensAndQuittingEndsTheStartpad) 
   if (latestJava_.empty())
     GTEST_SKIP() << "the build laid out no runtime";
   const std::string control = temp_.at("control.sock");
-  const pid_t pid = Start({}, {{"TESSARION_CONTROL_SOCKET", control}});
-  ASSERT_GT(pid, 0);
+  const std::unique_ptr<test::ChildProcess> startpad =
+      Start({}, {{"TESSARION_CONTROL_SOCKET", control}});
+  ASSERT_TRUE(startpad->started());
   bool shown = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!shown && std::chrono::steady_clock::now() < deadline) {
@@ -357,7 +327,7 @@ TEST_F(RealLauncherStartupTest, TheLauncherPageOpensAndQuittingEndsTheStartpad) 
   }
   EXPECT_TRUE(shown) << enginetest::SendControlCommand(control, "windows");
   enginetest::SendControlCommand(control, "quit");
-  EXPECT_EQ(0, Wait(pid));
+  EXPECT_EQ(0, startpad->wait());
   EXPECT_EQ(RuntimeInfo(data_ + "/tessarion") + "LauncherConfiguration from: " + manifestUrl_ +
                 "\nNative launcher is current\n",
             NativeLog());

@@ -6,6 +6,7 @@
 
 #include "include/cef_client.h"
 #include "include/cef_v8.h"
+#include "include/test/cef_test_support.h"
 
 namespace uitest {
 
@@ -19,40 +20,20 @@ std::set<PageBrowser*>& LiveBrowsers() {
   return live;
 }
 
-class PageFrame : public CefFrame {
+// Loads change the browser's URL; the frame reads it there.
+class PageFrame : public cefengine::NoOpFrame {
  public:
   explicit PageFrame(CefRefPtr<PageBrowser> browser) : browser(std::move(browser)) {}
 
-  bool IsValid() override { return true; }
-  void Undo() override {}
-  void Redo() override {}
-  void Cut() override {}
-  void Copy() override {}
-  void Paste() override {}
-  void Delete() override {}
-  void SelectAll() override {}
-  void ViewSource() override {}
-  void GetSource(CefRefPtr<CefStringVisitor>) override {}
-  void GetText(CefRefPtr<CefStringVisitor>) override {}
-  void LoadRequest(CefRefPtr<CefRequest>) override {}
   void LoadURL(const CefString& url) override { browser->SetUrl(url.ToString()); }
   void LoadString(const CefString&, const CefString& url) override {
     browser->SetUrl(url.ToString());
   }
-  void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
-  bool IsMain() override { return true; }
-  bool IsFocused() override { return true; }
-  CefString GetName() override { return CefString(); }
-  int64 GetIdentifier() override { return 1; }
-  CefRefPtr<CefFrame> GetParent() override { return nullptr; }
   CefString GetURL() override { return browser->Url(); }
   CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
-  CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
 
  private:
   CefRefPtr<PageBrowser> browser;
-
-  IMPLEMENT_REFCOUNTING(PageFrame);
 };
 
 }  // namespace

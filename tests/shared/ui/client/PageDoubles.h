@@ -11,8 +11,9 @@
 #include "include/cef_frame.h"
 #include "include/cef_menu_model.h"
 #include "include/cef_v8.h"
+#include "include/test/cef_test_support.h"
 
-class RecordingFrame : public CefFrame {
+class RecordingFrame : public cefengine::NoOpFrame {
  public:
   struct Load {
     std::string html;
@@ -23,31 +24,9 @@ class RecordingFrame : public CefFrame {
   void LoadString(const CefString& html, const CefString& url) override {
     loads.push_back({html.ToString(), url.ToString()});
   }
-  bool IsValid() override { return true; }
-  void Undo() override {}
-  void Redo() override {}
-  void Cut() override {}
-  void Copy() override {}
-  void Paste() override {}
-  void Delete() override {}
-  void SelectAll() override {}
-  void ViewSource() override {}
-  void GetSource(CefRefPtr<CefStringVisitor>) override {}
-  void GetText(CefRefPtr<CefStringVisitor>) override {}
-  void LoadRequest(CefRefPtr<CefRequest>) override {}
-  void LoadURL(const CefString&) override {}
-  void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
   bool IsMain() override { return false; }
   bool IsFocused() override { return false; }
-  CefString GetName() override { return CefString(); }
   int64 GetIdentifier() override { return 7; }
-  CefRefPtr<CefFrame> GetParent() override { return nullptr; }
-  CefString GetURL() override { return CefString(); }
-  CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
-  CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
-
- private:
-  IMPLEMENT_REFCOUNTING(RecordingFrame);
 };
 
 class MenuParams : public CefContextMenuParams {
