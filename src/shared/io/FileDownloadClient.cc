@@ -181,11 +181,15 @@ bool FileDownloadClient::WriteBlock(CefRefPtr<CefURLRequest> request) {
       file = nullptr;
   }
   if (writer) {
-    const bool queued = writer->Write(std::move(block), seen);
-    block = writer->TakeBuffer();
-    if (queued)
+    if (writer->Write(std::move(block), seen)) {
+      block = writer->TakeBuffer();
       return true;
-    ReportWriteError(request, writer->WriteError());
+    }
+    // The request stops here; the failure is reported once the writer's threads are done,
+    // so that no callback runs after the outcome.
+    completed = true;
+    request->Cancel();
+    FinishWriting(request);
     return false;
   }
   // Without a thread to write on, this one writes.
@@ -236,6 +240,10 @@ void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
   }
   // The outcome waits for the disk; what failed meanwhile shows in what the writer reports.
   writer->Write(std::move(block), false);
+  FinishWriting(request);
+}
+
+void FileDownloadClient::FinishWriting(CefRefPtr<CefURLRequest> request) {
   std::string().swap(block);
   CefRefPtr<FileDownloadClient> self(this);
   writer->Finish([self, request](SequencedFileWriter::Outcome written) {

@@ -67,6 +67,8 @@ class FileDownloadClient : public DownloadRequestClient {
   bool WriteBlock(CefRefPtr<CefURLRequest> request);
   void ReportWriteError(CefRefPtr<CefURLRequest> request, boost::system::error_code error);
   void ReportCloseError(CefRefPtr<CefURLRequest> request, boost::system::error_code error);
+  // The writer writes what is left and closes the file; then OnWritten runs.
+  void FinishWriting(CefRefPtr<CefURLRequest> request);
   // What is left is written and the file closed on this thread.
   SequencedFileWriter::Outcome FinishWritingHere();
   // Every byte is written, or the writing failed: the request's outcome is reported.
