@@ -61,15 +61,23 @@ SequencedFileWriter::SequencedFileWriter(CefRefPtr<ExclusiveFileWriteHandler> fi
 bool SequencedFileWriter::Write(std::string block, bool seen) {
   if (block.empty())
     return !WriteError();
+  bool toBeSeen = false;
   {
     std::unique_lock<std::mutex> guard(lock);
-    changed.wait(guard, [this] { return failed || abandoned || waitingBytes < kMaxWaitingBytes; });
+    // Once held back, the producer goes on only when half the room is free again: fewer
+    // wake-ups while the disk sets the pace.
+    if (waitingBytes >= kMaxWaitingBytes) {
+      roomMade.wait(guard, [this] {
+        return failed || abandoned || waitingBytes <= kMaxWaitingBytes / 2;
+      });
+    }
     if (failed || abandoned)
       return false;
     waitingBytes += block.size();
-    (inspects && !seen ? toInspect : toWrite).push_back(std::move(block));
+    toBeSeen = inspects && !seen;
+    (toBeSeen ? toInspect : toWrite).push_back(std::move(block));
   }
-  changed.notify_all();
+  (toBeSeen ? inspectable : writable).notify_one();
   return true;
 }
 
@@ -98,7 +106,8 @@ void SequencedFileWriter::Finish(FinishedCallback callback) {
     finishedRunner = CefTaskRunner::GetForCurrentThread();
     finishing = true;
   }
-  changed.notify_all();
+  inspectable.notify_one();
+  writable.notify_one();
 }
 
 void SequencedFileWriter::Abandon() {
@@ -113,7 +122,7 @@ void SequencedFileWriter::Abandon() {
     waitingBytes = 0;
     unreported.swap(finished);
   }
-  changed.notify_all();
+  NotifyAll();
 }
 
 void SequencedFileWriter::InspectAll() {
@@ -129,13 +138,13 @@ void SequencedFileWriter::InspectAll() {
     std::lock_guard<std::mutex> guard(lock);
     inspecting = false;
   }
-  changed.notify_all();
+  writable.notify_one();
 }
 
 bool SequencedFileWriter::NextToInspect(std::string& block) {
   std::unique_lock<std::mutex> guard(lock);
-  changed.wait(guard,
-               [this] { return abandoned || failed || finishing || !toInspect.empty(); });
+  inspectable.wait(guard,
+                   [this] { return abandoned || failed || finishing || !toInspect.empty(); });
   if (abandoned || failed || toInspect.empty())
     return false;
   block = std::move(toInspect.front());
@@ -151,7 +160,7 @@ void SequencedFileWriter::Inspected(std::string block) {
       return;
     toWrite.push_back(std::move(block));
   }
-  changed.notify_all();
+  writable.notify_one();
 }
 
 void SequencedFileWriter::WriteAll() {
@@ -175,7 +184,7 @@ void SequencedFileWriter::WriteAll() {
 
 bool SequencedFileWriter::NextToWrite(std::string& block) {
   std::unique_lock<std::mutex> guard(lock);
-  changed.wait(guard, [this] {
+  writable.wait(guard, [this] {
     return abandoned || !toWrite.empty() || (finishing && !inspecting);
   });
   if (abandoned || toWrite.empty())
@@ -188,9 +197,11 @@ bool SequencedFileWriter::NextToWrite(std::string& block) {
 void SequencedFileWriter::Written(std::string block, bool ok) {
   std::deque<std::string> droppedToInspect;
   std::deque<std::string> droppedToWrite;
+  bool roomForProducer = false;
   {
     std::lock_guard<std::mutex> guard(lock);
     waitingBytes -= block.size() < waitingBytes ? block.size() : waitingBytes;
+    roomForProducer = waitingBytes <= kMaxWaitingBytes / 2;
     if (!ok && !failed) {
       failed = true;
       writeError = file->LastError();
@@ -206,7 +217,16 @@ void SequencedFileWriter::Written(std::string block, bool ok) {
       spareBuffers.push_back(std::move(block));
     }
   }
-  changed.notify_all();
+  if (!ok)
+    NotifyAll();
+  else if (roomForProducer)
+    roomMade.notify_one();
+}
+
+void SequencedFileWriter::NotifyAll() {
+  roomMade.notify_all();
+  inspectable.notify_all();
+  writable.notify_all();
 }
 
 void SequencedFileWriter::ReportFinished(const Outcome& outcome) {

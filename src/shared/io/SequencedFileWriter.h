@@ -71,13 +71,17 @@ class SequencedFileWriter : public CefBaseRefCounted {
   void Inspected(std::string block);
   void Written(std::string block, bool ok);
   void ReportFinished(const Outcome& outcome);
+  void NotifyAll();
 
   CefRefPtr<ExclusiveFileWriteHandler> file;
   InspectCallback inspect;
   const bool inspects;
 
   std::mutex lock;
-  std::condition_variable changed;
+  // The producer waits for room, each step for its blocks.
+  std::condition_variable roomMade;
+  std::condition_variable inspectable;
+  std::condition_variable writable;
   std::deque<std::string> toInspect;
   std::deque<std::string> toWrite;
   // From Write until written.
