@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "include/base/cef_logging.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "src/ipc/channel_pump.h"
 #include "src/ipc/value_codec.h"
 #include "src/ipc/wire_frames.h"
 
@@ -19,10 +21,6 @@ namespace {
 
 constexpr uint32_t kDefaultMaxFrameSize = 512u * 1024u * 1024u;
 std::atomic<uint32_t> g_max_frame_size{kDefaultMaxFrameSize};
-
-// A frame's buffer grows by at most this much ahead of the bytes that arrived, so that an
-// announced size costs nothing until the peer really sends it.
-constexpr size_t kReadPortion = 1024 * 1024;
 
 std::string FrameLabel(CefRefPtr<CefListValue> frame) {
   if (frame->GetInt(0) == kFrameProcessMessage)
@@ -42,17 +40,29 @@ std::shared_ptr<MessageChannel> MessageChannel::Create(int fd) {
   return std::shared_ptr<MessageChannel>(new MessageChannel(fd));
 }
 
-MessageChannel::MessageChannel(int fd) : fd_(fd) {}
+MessageChannel::MessageChannel(int fd) : fd_(fd), reader_(fd) {}
 
 MessageChannel::~MessageChannel() { close(fd_); }
 
 void MessageChannel::Start(FrameHandler on_frame, ClosedHandler on_closed) {
+  StartWriter();
+  auto self = shared_from_this();
+  std::thread([self, on_frame, on_closed] { self->ReadLoop(on_frame, on_closed); }).detach();
+}
+
+void MessageChannel::StartOnLoop(CefThreadId id, FrameHandler on_frame, ClosedHandler on_closed) {
+  StartWriter();
+  loop_on_frame_ = std::move(on_frame);
+  loop_on_closed_ = std::move(on_closed);
+  ChannelPump::ForThread(id)->Add(shared_from_this());
+}
+
+void MessageChannel::StartWriter() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     running_threads_ = 2;
   }
   auto self = shared_from_this();
-  std::thread([self, on_frame, on_closed] { self->ReadLoop(on_frame, on_closed); }).detach();
   std::thread([self] { self->WriteLoop(); }).detach();
 }
 
@@ -82,7 +92,9 @@ bool MessageChannel::Send(CefRefPtr<CefListValue> frame) {
   writing_ = false;
   if (written < bytes.size() && !(closing_ && !flush_before_close_))
     queue_.push_front(bytes.substr(written));
-  changed_.notify_all();
+  // Only the writer thread waits for the end of a write, and only when it has work then: a
+  // wake-up for nothing would cost it a context switch a frame.
+  if (!queue_.empty() || closing_) changed_.notify_all();
   return true;
 }
 
@@ -137,41 +149,6 @@ void MessageChannel::MarkThreadDone() {
   changed_.notify_all();
 }
 
-bool MessageChannel::ReadExactly(void* buffer, size_t size) {
-  char* out = static_cast<char*>(buffer);
-  while (size > 0) {
-    if (read_begin_ == read_end_ && !FillReadBuffer()) return false;
-    const size_t n = std::min(size, read_end_ - read_begin_);
-    std::memcpy(out, read_buffer_.get() + read_begin_, n);
-    read_begin_ += n;
-    out += n;
-    size -= n;
-  }
-  return true;
-}
-
-bool MessageChannel::ReadPayload(size_t size, std::string& payload) {
-  while (payload.size() < size) {
-    size_t have = payload.size();
-    size_t portion = std::min(kReadPortion, size - have);
-    payload.resize(have + portion);
-    if (!ReadExactly(payload.data() + have, portion)) return false;
-  }
-  return true;
-}
-
-bool MessageChannel::FillReadBuffer() {
-  if (!read_buffer_) read_buffer_.reset(new char[kReadBufferSize]);
-  read_begin_ = read_end_ = 0;
-  for (;;) {
-    ssize_t n = recv(fd_, read_buffer_.get(), kReadBufferSize, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    read_end_ = static_cast<size_t>(n);
-    return true;
-  }
-}
-
 bool MessageChannel::WriteAll(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -184,24 +161,33 @@ bool MessageChannel::WriteAll(const std::string& bytes) {
 }
 
 void MessageChannel::ReadLoop(FrameHandler on_frame, ClosedHandler on_closed) {
-  for (;;) {
-    unsigned char header[4];
-    if (!ReadExactly(header, sizeof(header))) break;
-    uint32_t size = header[0] | (header[1] << 8) | (header[2] << 16) |
-                    (static_cast<uint32_t>(header[3]) << 24);
-    if (size > MaxFrameSize()) {
-      LOG(ERROR) << "Process message frame of " << size << " bytes refused";
-      break;
-    }
-    std::string payload;
-    if (!ReadPayload(size, payload)) break;
-    CefRefPtr<CefListValue> frame = DecodeListValue(payload);
-    if (!frame) {
-      LOG(ERROR) << "Malformed process message frame";
-      break;
-    }
-    if (on_frame) on_frame(frame);
+  while (reader_.ReadOnce(true, on_frame) != FrameReader::Result::kEnded) {
   }
+  EndReading(on_closed);
+}
+
+bool MessageChannel::ReadFromLoop() {
+  if (reader_.ReadOnce(false, loop_on_frame_) != FrameReader::Result::kEnded) return true;
+  EndReading(loop_on_closed_);
+  return false;
+}
+
+void MessageChannel::ContinueReadingOnOwnThread(CefThreadId id) {
+  FrameHandler on_frame = std::move(loop_on_frame_);
+  ClosedHandler on_closed = std::move(loop_on_closed_);
+  auto posted_frame = [id, on_frame](CefRefPtr<CefListValue> frame) {
+    if (on_frame) CefPostTask(id, std::function<void()>([on_frame, frame] { on_frame(frame); }));
+  };
+  auto posted_closed = [id, on_closed] {
+    if (on_closed) CefPostTask(id, std::function<void()>(on_closed));
+  };
+  auto self = shared_from_this();
+  std::thread([self, posted_frame, posted_closed] {
+    self->ReadLoop(posted_frame, posted_closed);
+  }).detach();
+}
+
+void MessageChannel::EndReading(const ClosedHandler& on_closed) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     closing_ = true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace cefengine {
@@ -114,7 +115,7 @@ class Writer {
 
 class Reader {
  public:
-  explicit Reader(const std::string& in) : in_(in) {}
+  explicit Reader(std::string_view in) : in_(in) {}
 
   bool AtEnd() const { return pos_ == in_.size(); }
 
@@ -138,7 +139,7 @@ class Reader {
   bool Bytes(std::string& out) {
     uint32_t size;
     if (!U32(size) || size > in_.size() - pos_) return false;
-    out.assign(in_, pos_, size);
+    out.assign(in_.data() + pos_, size);
     pos_ += size;
     return true;
   }
@@ -219,7 +220,7 @@ class Reader {
   }
 
  private:
-  const std::string& in_;
+  const std::string_view in_;
   size_t pos_ = 0;
 };
 
@@ -232,7 +233,11 @@ std::string EncodeListValue(CefRefPtr<CefListValue> list) {
 }
 
 CefRefPtr<CefListValue> DecodeListValue(const std::string& bytes) {
-  Reader reader(bytes);
+  return DecodeListValue(bytes.data(), bytes.size());
+}
+
+CefRefPtr<CefListValue> DecodeListValue(const char* data, size_t size) {
+  Reader reader(std::string_view(data, size));
   CefRefPtr<CefListValue> list = CefListValue::Create();
   if (!reader.List(list, 0) || !reader.AtEnd()) return nullptr;
   return list;

@@ -295,6 +295,7 @@ void RunMessageLoopOn(CefThreadId id) {
   q.Run(id);
   t_current_id = previous;
   q.Drain();
+  q.StopPump();
 }
 
 void QuitMessageLoopOn(CefThreadId id) {

@@ -20,8 +20,8 @@ bool EngineThreadsRunning();
 // Makes |id| (a loop id such as TID_UI or TID_RENDERER) accept tasks before its loop runs.
 void PrepareThread(CefThreadId id);
 // Binds the calling thread as |id| and runs its queue, delayed tasks included, until
-// QuitMessageLoopOn(id). Then stops accepting, unbinds the thread and releases what is still
-// queued, unrun. Returns at once when a quit was requested before the loop started.
+// QuitMessageLoopOn(id). Then stops accepting, unbinds the thread, releases what is still
+// queued, unrun, and stops its pump. Returns at once when a quit was requested before the loop started.
 void RunMessageLoopOn(CefThreadId id);
 // Ends the loop of |id|: thread-safe, from any thread, idempotent; before the loop started
 // it makes the next RunMessageLoopOn(id) return at once.
