@@ -18,8 +18,6 @@ namespace {
 // an announced size costs nothing until the peer really sends it.
 constexpr size_t kReadPortion = 1024 * 1024;
 
-constexpr size_t kHeaderSize = 4;
-
 uint32_t SizeAt(const char* header) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(header);
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
@@ -64,23 +62,23 @@ FrameReader::Result FrameReader::ReadIntoLargeFrame(bool wait, const FrameHandle
 }
 
 FrameReader::Result FrameReader::HandBufferedFrames(const FrameHandler& on_frame) {
-  while (end_ - begin_ >= kHeaderSize) {
+  while (end_ - begin_ >= kFrameHeaderSize) {
     const uint32_t size = SizeAt(buffer_.get() + begin_);
     if (size > MaxFrameSize()) {
       LOG(ERROR) << "Process message frame of " << size << " bytes refused";
       return Result::kEnded;
     }
-    const size_t available = end_ - begin_ - kHeaderSize;
+    const size_t available = end_ - begin_ - kFrameHeaderSize;
     if (available >= size) {
-      const char* payload = buffer_.get() + begin_ + kHeaderSize;
-      begin_ += kHeaderSize + size;
+      const char* payload = buffer_.get() + begin_ + kFrameHeaderSize;
+      begin_ += kFrameHeaderSize + size;
       if (!Deliver(payload, size, on_frame)) return Result::kEnded;
       continue;
     }
-    if (kHeaderSize + size > kBufferSize) {
+    if (kFrameHeaderSize + size > kBufferSize) {
       large_ = true;
       large_size_ = size;
-      large_payload_.assign(buffer_.get() + begin_ + kHeaderSize, available);
+      large_payload_.assign(buffer_.get() + begin_ + kFrameHeaderSize, available);
       begin_ = end_;
     }
     break;

@@ -1,6 +1,7 @@
 #include "src/ipc/message_channel.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -67,15 +69,15 @@ void MessageChannel::StartWriter() {
 }
 
 bool MessageChannel::Send(CefRefPtr<CefListValue> frame) {
-  std::string payload = EncodeListValue(frame);
+  std::string bytes = EncodeFrame(frame);
+  const size_t payload_size = bytes.size() - kFrameHeaderSize;
   // The peer would take a larger frame for a broken one and close the channel: refusing it
   // here keeps the channel, and the renderer behind it, for the messages that follow.
-  if (payload.size() > MaxFrameSize()) {
-    LOG(ERROR) << FrameLabel(frame) << " of " << payload.size()
+  if (payload_size > MaxFrameSize()) {
+    LOG(ERROR) << FrameLabel(frame) << " of " << payload_size
                << " bytes not sent: a message may take at most " << MaxFrameSize() << " bytes";
     return false;
   }
-  std::string bytes = Framed(payload);
   std::unique_lock<std::mutex> guard(lock_);
   if (closing_) return false;
   if (writing_ || !queue_.empty()) {
@@ -96,15 +98,6 @@ bool MessageChannel::Send(CefRefPtr<CefListValue> frame) {
   // wake-up for nothing would cost it a context switch a frame.
   if (!queue_.empty() || closing_) changed_.notify_all();
   return true;
-}
-
-std::string MessageChannel::Framed(const std::string& payload) {
-  const uint32_t size = static_cast<uint32_t>(payload.size());
-  std::string frame;
-  frame.reserve(4 + payload.size());
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>(size >> (8 * i)));
-  frame += payload;
-  return frame;
 }
 
 size_t MessageChannel::WriteWithoutBlocking(const std::string& bytes) {
@@ -149,13 +142,24 @@ void MessageChannel::MarkThreadDone() {
   changed_.notify_all();
 }
 
-bool MessageChannel::WriteAll(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+bool MessageChannel::WriteAll(std::vector<std::string>& frames) {
+  std::vector<iovec> parts(frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) parts[i] = {frames[i].data(), frames[i].size()};
+  size_t first = 0;
+  while (first < parts.size()) {
+    msghdr message = {};
+    message.msg_iov = parts.data() + first;
+    message.msg_iovlen = parts.size() - first;
+    ssize_t n = sendmsg(fd_, &message, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+    for (size_t done = static_cast<size_t>(n); done > 0;) {
+      const size_t taken = std::min(done, parts[first].iov_len);
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
+      parts[first].iov_len -= taken;
+      done -= taken;
+      if (parts[first].iov_len == 0) ++first;
+    }
   }
   return true;
 }
@@ -204,11 +208,18 @@ void MessageChannel::WriteLoop() {
     // A sender writing its frame goes first; whatever it leaves is at the front of the queue.
     changed_.wait(guard, [this] { return !writing_ && (!queue_.empty() || closing_); });
     if (queue_.empty() || (closing_ && !flush_before_close_)) break;
-    std::string bytes = std::move(queue_.front());
-    queue_.pop_front();
+    // What piled up goes in one call: fewer system calls, and fewer socket buffers for the
+    // reader to walk, than a call a frame.
+    std::vector<std::string> batch;
+    size_t batch_bytes = 0;
+    while (!queue_.empty() && batch.size() < kMaxBatchFrames && batch_bytes < kMaxBatchBytes) {
+      batch_bytes += queue_.front().size();
+      batch.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
     writing_ = true;
     guard.unlock();
-    const bool written = WriteAll(bytes);
+    const bool written = WriteAll(batch);
     guard.lock();
     writing_ = false;
     changed_.notify_all();

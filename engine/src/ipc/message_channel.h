@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "include/cef_task.h"
 #include "include/cef_values.h"
@@ -74,11 +75,14 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   void ReadLoop(FrameHandler on_frame, ClosedHandler on_closed);
   void EndReading(const ClosedHandler& on_closed);
   void WriteLoop();
-  bool WriteAll(const std::string& bytes);
+  // Blocks until all of |frames| is written; false when the socket failed.
+  bool WriteAll(std::vector<std::string>& frames);
   // The bytes written before the socket was full or failed.
   size_t WriteWithoutBlocking(const std::string& bytes);
-  static std::string Framed(const std::string& payload);
   void MarkThreadDone();
+
+  static constexpr size_t kMaxBatchFrames = 256;
+  static constexpr size_t kMaxBatchBytes = 256 * 1024;
 
   const int fd_;
   // Touched by whichever reads: the reader thread, or the loop thread before it hands over.
