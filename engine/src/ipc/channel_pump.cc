@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -67,7 +68,8 @@ void ChannelPump::Wait(long timeout_ms) {
   poll_fds_.resize(polled_.size() + 1);
   poll_fds_[0] = {wake_fd_, POLLIN, 0};
   for (size_t i = 0; i < polled_.size(); ++i) poll_fds_[i + 1] = {polled_[i]->fd(), POLLIN, 0};
-  const int ready = poll(poll_fds_.data(), poll_fds_.size(), static_cast<int>(timeout_ms));
+  const int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min<long>(timeout_ms, INT_MAX));
+  const int ready = poll(poll_fds_.data(), poll_fds_.size(), timeout);
   if (ready > 0) {
     if (poll_fds_[0].revents) TakeWakeUps();
     // A hang-up or an error is read too: the read finds the end and ends the channel.

@@ -33,6 +33,8 @@ class ChannelPump : public LoopPump {
   // Hands every channel to a reader thread of its own: nothing reads for the loop any more.
   void Stop() override;
   void Wake() override;
+  // Sockets and the wake-up say all there is: an idle loop sleeps until one of them speaks.
+  long LongestWaitMs() override { return -1; }
 
  private:
   ChannelPump(CefThreadId id, int wake_fd);

@@ -50,6 +50,10 @@ class LoopPump {
   virtual void Stop() = 0;
   // Any thread.
   virtual void Wake() = 0;
+  // The longest the loop waits through the pump while no task is due, so that work with time-outs
+  // of its own is looked at now and then; -1: until activity or Wake. Called under the loop's
+  // lock: must not block.
+  virtual long LongestWaitMs() { return 200; }
 };
 
 // Makes the loop of |id| wait through |pump| too. The loop's own thread.
