@@ -12,7 +12,6 @@
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/thread/future.hpp>
-#include <boost/thread/thread.hpp>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_stream.h"
@@ -363,31 +362,13 @@ bool ClientStarter::CheckQueuedFiles() {
   for (int i = 0; i < 2; ++i) std::thread([service] { RunPool(service); }).detach();
 
   Log(LogEntry::Debug, "Waiting for " + std::to_string(futures.size()) + " futures");
+  // Each in turn rather than through boost's when_all, which waits on a detached boost thread
+  // of its own (see ContinueOnOwnThread).
+  for (boost::future<PreparationResult>& future : futures) future.wait();
   std::vector<LaunchError> errors;
-  auto all = boost::when_all(futures.begin(), futures.end());
-  all.wait();
-  std::vector<boost::future<PreparationResult>> results;
-  if (!all.is_ready()) {
-    Log(LogEntry::Error, "Futures are not ready but waiting finished");
-    errors.push_back(LaunchError(LaunchErrors::INTERNAL_ERROR)
-                         .WithDetails("Futures aren't ready but waiting finished"));
-  } else if (all.has_exception()) {
-    std::string text;
-    try {
-      all.get();
-    } catch (...) {
-      text = CurrentExceptionText();
-    }
-    Log(LogEntry::Error, "Found exception getting futures");
-    Log(LogEntry::Error, text);
-    errors.push_back(LaunchError(LaunchErrors::INTERNAL_ERROR)
-                         .WithDetails("Exception getting futures: " + text));
-  } else {
-    results = all.get();
-  }
   service->stop();
 
-  for (boost::future<PreparationResult>& result : results) {
+  for (boost::future<PreparationResult>& result : futures) {
     try {
       if (PreparationResult error = result.get()) {
         Log(LogEntry::Error, error->ToString());
@@ -600,7 +581,7 @@ boost::future<GameStarter::LaunchResult> ClientStarter::Start() {
   boost::future<LaunchResult> future = task.get_future();
   future.set_async();
   try {
-    boost::thread(std::move(task)).detach();
+    std::thread(std::move(task)).detach();
   } catch (...) {
     // Without its thread the launch never ends by itself; the instance must stay startable.
     launching = false;
@@ -716,7 +697,7 @@ bool ClientStarter::DownloadFiles() {
         self->DownloadWorker(queue, log, service, timer, failed, current);
       });
   boost::future<void> workerDone = worker.get_future();
-  boost::thread(std::move(worker)).detach();
+  std::thread(std::move(worker)).detach();
 
   Log(LogEntry::Debug, "Running IO service");
   RunStageLoop(service, timer, failed, workerDone);
@@ -793,7 +774,7 @@ bool ClientStarter::ExtractLibraries() {
     self->ExtractWorker(service, timer, failed, currentName);
   });
   boost::future<void> workerDone = worker.get_future();
-  boost::thread(std::move(worker)).detach();
+  std::thread(std::move(worker)).detach();
 
   RunStageLoop(service, timer, failed, workerDone);
   return !*failed;

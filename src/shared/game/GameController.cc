@@ -1,13 +1,13 @@
 #include "shared/game/GameController.h"
 
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/thread/future.hpp>
 #include <boost/thread/locks.hpp>
-#include <boost/thread/thread.hpp>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_process_message.h"
@@ -16,6 +16,7 @@
 #include "osx/io/Process.h"
 #include "shared/game/AssetIndex.h"
 #include "shared/game/ClientStarter.h"
+#include "shared/game/ContinueOnOwnThread.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/game/GameControllerDelegate.h"
 #include "shared/game/GameFile.h"
@@ -283,7 +284,7 @@ void GameController::AddGameInstance(std::shared_ptr<GameCallbacks> callbacks,
     filed = starters.emplace(token, starter).first->second;
   }
   try {
-    boost::thread(PrepareInstance, filed, callbacks).detach();
+    std::thread(PrepareInstance, filed, callbacks).detach();
   } catch (...) {
     // Unprepared, the instance could never be started, and the next add would get its id
     // while the table kept this starter under it.
@@ -306,9 +307,8 @@ void GameController::StartGameInstance(int id) {
   auto found = starters.find(key);
   if (found == starters.end()) return;
   std::weak_ptr<GameController> weak = weak_from_this();
-  found->second->Start().then(
-      boost::launch::async,
-      [weak, key](boost::future<GameStarter::LaunchResult> done) {
+  ContinueOnOwnThread(
+      found->second->Start(), [weak, key](boost::future<GameStarter::LaunchResult> done) {
         GameStarter::LaunchResult result;
         try {
           result = done.get();
