@@ -61,6 +61,11 @@ bool ChannelPump::Busy() {
 }
 
 void ChannelPump::Wait(long timeout_ms) {
+  // The loop glances at the sockets after every task; in a stream of short tasks a poll each
+  // would cost more than the tasks: a glance this soon after the last poll is left out.
+  const auto now = std::chrono::steady_clock::now();
+  if (timeout_ms == 0 && now - last_poll_ < kGlanceInterval) return;
+  last_poll_ = now;
   {
     std::lock_guard<std::mutex> guard(lock_);
     polled_ = channels_;

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,6 +52,9 @@ class ChannelPump : public LoopPump {
   // The loop's thread: what the last Wait polled, kept to spare an allocation each time.
   std::vector<std::shared_ptr<MessageChannel>> polled_;
   std::vector<pollfd> poll_fds_;
+  std::chrono::steady_clock::time_point last_poll_;
+
+  static constexpr std::chrono::microseconds kGlanceInterval{200};
 };
 
 }  // namespace cefengine
