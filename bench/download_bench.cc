@@ -5,7 +5,10 @@
 //                         checked on the fly
 //   Sequential1KiBFilesAgainstCurl  the same, in turn with one curl process
 //                         fetching the URL list (connection reused); medians,
-//                         spreads and their ratio (goal: at most 1.1)
+//                         spreads and their ratio (goal: at most 1.1); then,
+//                         in turn with curl again, 2,000 hops from the caller
+//                         to the IO thread and back with nothing done there,
+//                         the share of a download no transfer work can save
 //   OneGiBFileAgainstCurl a 1 GiB body with its digest checked, in turn with
 //                         curl writing the same file (goal: at most 1.0) and
 //                         curl to /dev/null; reports the process's peak RSS
@@ -27,6 +30,7 @@
 #include <boost/filesystem.hpp>
 
 #include "shared/game/Downloadable.h"
+#include "shared/io/CefVoidTaskPromise.h"
 #include "shared/io/SHA1.h"
 #include "include/test/cef_test_support.h"
 #include "support/http/TestHttpServer.h"
@@ -155,16 +159,32 @@ bool CurlFetch(const std::string& url, const std::string& output) {
   return std::system(command.c_str()) == 0;
 }
 
+// What a download cannot do without however fast it is: the caller hands the work to the IO
+// thread and waits for its promise, once a file.
+bool HopToIoAndBack() {
+  for (int i = 0; i < kSmallFiles; ++i) {
+    auto promise = std::make_shared<boost::promise<void>>();
+    boost::future<void> done = promise->get_future();
+    PostVoidCefTask(TID_IO, [promise] { promise->set_value(); });
+    done.get();
+  }
+  return true;
+}
+
 void Sequential1KiBFilesAgainstCurl(benchmark::State& state) {
   Fixture& fixture = Shared();
   for (auto _ : state) {
     bench::InTurnResult result = bench::RunInTurn(
         11, [&] { return DownloadAll(fixture); }, [&] { return CurlFetchAll(fixture); });
-    if (!result.ok) {
+    bench::InTurnResult hops = bench::RunInTurn(
+        11, [&] { return HopToIoAndBack(); }, [&] { return CurlFetchAll(fixture); });
+    if (!result.ok || !hops.ok) {
       state.SkipWithError("a download failed");
       return;
     }
     bench::Report(state, "small", "2,000 files of 1 KiB", result.ours, result.reference, "curl --config");
+    bench::Report(state, "hops", "2,000 hops caller to IO and back alone", hops.ours,
+                  hops.reference, "curl --config");
   }
 }
 

@@ -84,6 +84,10 @@ void TransferDriver::Stop() {
 }
 
 void TransferDriver::Wake() {
+  // A task the loop's own thread posts from inside Wait (a transfer's events do) is seen as
+  // soon as Wait returns: waking the poll for it would only cost a send and a receive.
+  if (CefCurrentlyOn(TID_IO))
+    return;
   curl_multi_wakeup(multi_);
 }
 

@@ -191,7 +191,7 @@ boost::future<boost::optional<LaunchError>> Downloadable::Download(LogSink log) 
   if (expectedSha1) {
     auto hasher = std::make_shared<SHA1>();
     const std::string expected = *expectedSha1;
-    data = [hasher](CefRefPtr<FileDownloadClient>, const void* bytes, size_t length) {
+    data = [hasher](const void* bytes, size_t length) {
       hasher->update(bytes, length);
     };
     validate = [this, hasher, expected, log](

@@ -1,5 +1,6 @@
 #include "shared/io/FileDownloadClient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <set>
@@ -115,21 +116,21 @@ void FileDownloadClient::OnDownloadProgress(CefRefPtr<CefURLRequest>,
   this->total = total;
 }
 
+FileDownloadClient::~FileDownloadClient() {
+  // Dropped unfinished (its thread stopped): the writing ends too.
+  if (writer)
+    writer->Abandon();
+}
+
 void FileDownloadClient::OnDownloadData(CefRefPtr<CefURLRequest> request,
                                         const void* data,
                                         size_t length) {
   CEF_REQUIRE_IO_THREAD();
   if (completed)
     return;
-  if (dataCallback)
-    dataCallback(this, data, length);
-  if (!writer && !OpenTemporaryFile(request))
+  if (tempPath.empty() && !OpenTemporaryFile(request))
     return;
-  if (length > 0 && writer->Write(data, length, 1) != 1) {
-    ReportError(request, LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
-                             .WithError(file->LastError())
-                             .WithDetails("Couldn't write temporary file for download"));
-  }
+  Keep(request, static_cast<const char*>(data), length);
 }
 
 bool FileDownloadClient::OpenTemporaryFile(CefRefPtr<CefURLRequest> request) {
@@ -151,23 +152,81 @@ bool FileDownloadClient::OpenTemporaryFile(CefRefPtr<CefURLRequest> request) {
     return false;
   }
   tempPath = path;
-  writer = CefStreamWriter::CreateForHandler(file.get());
   return true;
 }
 
-bool FileDownloadClient::CloseTemporaryFile(CefRefPtr<CefURLRequest> request) {
-  if (!writer)
+bool FileDownloadClient::Keep(CefRefPtr<CefURLRequest> request, const char* data, size_t length) {
+  // A body of one block is written once, at the end; a larger one block by block.
+  while (length > 0) {
+    if (block.empty() && total >= static_cast<int64_t>(SequencedFileWriter::kBlockSize))
+      block.reserve(SequencedFileWriter::kBlockSize);
+    const size_t taken = std::min(length, SequencedFileWriter::kBlockSize - block.size());
+    // Once a writer runs, the data callback sees the blocks on its thread instead.
+    if (dataCallback && !writer)
+      dataCallback(data, taken);
+    block.append(data, taken);
+    data += taken;
+    length -= taken;
+    if (block.size() == SequencedFileWriter::kBlockSize && !WriteBlock(request))
+      return false;
+  }
+  return true;
+}
+
+bool FileDownloadClient::WriteBlock(CefRefPtr<CefURLRequest> request) {
+  const bool seen = !writer;
+  if (!writer && file) {
+    writer = SequencedFileWriter::Start(file, dataCallback);
+    if (writer)
+      file = nullptr;
+  }
+  if (writer) {
+    if (writer->Write(std::move(block), seen)) {
+      block = writer->TakeBuffer();
+      return true;
+    }
+    // The request stops here; the failure is reported once the writer's threads are done,
+    // so that no callback runs after the outcome.
+    completed = true;
+    request->Cancel();
+    FinishWriting(request);
+    return false;
+  }
+  // Without a thread to write on, this one writes.
+  const bool written = file->Write(block.data(), block.size(), 1) == 1;
+  block.clear();
+  if (written)
     return true;
-  bool flushed = writer->Flush() == 0;
-  boost::system::error_code error = file->Close();
-  writer = nullptr;
-  file = nullptr;
-  if (flushed && !error)
-    return true;
-  ReportError(request, LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
-                           .WithError(error ? error : SystemError(EIO))
-                           .WithDetails("Couldn't finish writing temporary file for download"));
+  ReportWriteError(request, file->LastError());
   return false;
+}
+
+void FileDownloadClient::ReportWriteError(CefRefPtr<CefURLRequest> request,
+                                          boost::system::error_code error) {
+  ReportError(request, LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
+                           .WithError(error)
+                           .WithDetails("Couldn't write temporary file for download"));
+}
+
+void FileDownloadClient::ReportCloseError(CefRefPtr<CefURLRequest> request,
+                                          boost::system::error_code error) {
+  ReportError(request, LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
+                           .WithError(error)
+                           .WithDetails("Couldn't finish writing temporary file for download"));
+}
+
+SequencedFileWriter::Outcome FileDownloadClient::FinishWritingHere() {
+  SequencedFileWriter::Outcome outcome;
+  if (!file)
+    return outcome;
+  if (!block.empty() && file->Write(block.data(), block.size(), 1) != 1)
+    outcome.writeError = file->LastError();
+  std::string().swap(block);
+  const boost::system::error_code closed = file->Close();
+  if (!outcome.writeError)
+    outcome.closeError = closed;
+  file = nullptr;
+  return outcome;
 }
 
 void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
@@ -175,12 +234,39 @@ void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
   if (completed)
     return;
   completed = true;
-  const bool wroteEverything = CloseTemporaryFile(request);
+  if (!writer) {
+    OnWritten(request, FinishWritingHere());
+    return;
+  }
+  // The outcome waits for the disk; what failed meanwhile shows in what the writer reports.
+  writer->Write(std::move(block), false);
+  FinishWriting(request);
+}
+
+void FileDownloadClient::FinishWriting(CefRefPtr<CefURLRequest> request) {
+  std::string().swap(block);
+  CefRefPtr<FileDownloadClient> self(this);
+  writer->Finish([self, request](SequencedFileWriter::Outcome written) {
+    self->writer = nullptr;
+    self->OnWritten(request, written);
+  });
+}
+
+void FileDownloadClient::OnWritten(CefRefPtr<CefURLRequest> request,
+                                   SequencedFileWriter::Outcome written) {
+  CEF_REQUIRE_IO_THREAD();
+  if (written.writeError) {
+    // Reported; a truncated file never goes into place.
+    ReportWriteError(request, written.writeError);
+    return;
+  }
+  if (written.closeError) {
+    ReportCloseError(request, written.closeError);
+    return;
+  }
 
   bool done = false;
-  if (!wroteEverything) {
-    // Reported; a truncated file never goes into place.
-  } else if (request->GetRequestStatus() == UR_SUCCESS) {
+  if (request->GetRequestStatus() == UR_SUCCESS) {
     CefRefPtr<CefResponse> response = request->GetResponse();
     const int status = response ? response->GetStatus() : 0;
     if (status >= 200 && status <= 299) {
@@ -203,8 +289,10 @@ void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
   }
 
   RemoveTemporaryFile();
-  if (done)
+  if (done && !reported) {
+    reported = true;
     completeCallback(this);
+  }
 }
 
 bool FileDownloadClient::PlaceDownload(CefRefPtr<CefURLRequest> request) {
@@ -215,35 +303,45 @@ bool FileDownloadClient::PlaceDownload(CefRefPtr<CefURLRequest> request) {
     }
   }
   // An empty body still ends as an empty file at the target.
-  if (tempPath.empty() && (!OpenTemporaryFile(request) || !CloseTemporaryFile(request)))
-    return false;
-
-  fs::path parent = target.parent_path();
-  if (!parent.empty()) {
-    boost::system::error_code error;
-    fs::create_directories(parent, error);
-    if (!error && !fs::is_directory(parent, error) && !error)
-      error = SystemError(ENOTDIR);
-    if (error) {
-      ReportError(request, LaunchError(LaunchErrors::CANT_CREATE_DIRECTORY)
-                               .WithFile(target)
-                               .WithError(error));
+  if (tempPath.empty()) {
+    if (!OpenTemporaryFile(request))
+      return false;
+    if (boost::system::error_code closed = FinishWritingHere().closeError) {
+      ReportCloseError(request, closed);
       return false;
     }
   }
   return MoveIntoPlace(request);
 }
 
-bool FileDownloadClient::MoveIntoPlace(CefRefPtr<CefURLRequest> request) {
+namespace {
+
+boost::system::error_code MoveFile(const fs::path& from, const fs::path& to) {
   boost::system::error_code error;
-  fs::rename(tempPath, target, error);
+  fs::rename(from, to, error);
   if (error.value() == EXDEV) {
-    error = TemporaryDownload::CopyIntoPlace(tempPath, target);
+    error = TemporaryDownload::CopyIntoPlace(from, to);
     if (!error)
-      fs::remove(tempPath, error);
+      fs::remove(from, error);
   }
-  if (!error)
+  return error;
+}
+
+}  // namespace
+
+bool FileDownloadClient::MoveIntoPlace(CefRefPtr<CefURLRequest> request) {
+  // The target's folder is there for most files: it is made only when the move found it
+  // missing.
+  boost::system::error_code error = MoveFile(tempPath, target);
+  if ((error.value() == ENOENT || error.value() == ENOTDIR) && !target.parent_path().empty()) {
+    if (!MakeTargetFolder(request))
+      return false;
+    error = MoveFile(tempPath, target);
+  }
+  if (!error) {
+    tempPath.clear();
     return true;
+  }
   ReportError(request, LaunchError(LaunchErrors::FAILED_TO_MOVE_DOWNLOAD)
                            .WithError(error)
                            .WithDetails("Attempting to move successful download to " +
@@ -251,11 +349,28 @@ bool FileDownloadClient::MoveIntoPlace(CefRefPtr<CefURLRequest> request) {
   return false;
 }
 
+bool FileDownloadClient::MakeTargetFolder(CefRefPtr<CefURLRequest> request) {
+  fs::path parent = target.parent_path();
+  boost::system::error_code error;
+  fs::create_directories(parent, error);
+  if (!error && !fs::is_directory(parent, error) && !error)
+    error = SystemError(ENOTDIR);
+  if (!error)
+    return true;
+  ReportError(request, LaunchError(LaunchErrors::CANT_CREATE_DIRECTORY)
+                           .WithFile(target)
+                           .WithError(error));
+  return false;
+}
+
 void FileDownloadClient::DiscardTemporaryFile() {
+  if (writer)
+    writer->Abandon();
   writer = nullptr;
   if (file)
     file->Close();
   file = nullptr;
+  std::string().swap(block);
   RemoveTemporaryFile();
 }
 
@@ -268,14 +383,18 @@ void FileDownloadClient::RemoveTemporaryFile() {
     LOG(ERROR) << "Couldn't delete temporary file " << tempPath
                << " after error: " << error.message();
   }
+  tempPath.clear();
 }
 
 void FileDownloadClient::ReportError(CefRefPtr<CefURLRequest> request, LaunchError error) {
+  completed = true;
+  if (reported)
+    return;
+  reported = true;
   error.WithURL(request->GetRequest()->GetURL().ToString())
       .WithFile(tempPath.empty() ? target : tempPath)
       .WithDisplayName(displayName.ToString());
   LOG(WARNING) << "Couldn't download " << target << ": " << error.code;
-  completed = true;
   request->Cancel();
   DiscardTemporaryFile();
   errorCallback(this, error);

@@ -9,23 +9,28 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/optional.hpp>
 
-#include "include/cef_stream.h"
 #include "include/cef_urlrequest.h"
 #include "shared/game/LaunchError.h"
 #include "shared/io/DownloadRequestClient.h"
 #include "shared/io/ExclusiveFileWriteHandler.h"
+#include "shared/io/SequencedFileWriter.h"
 
 // Streams one download into a temporary file and, when the server answered
 // with a 2xx status and the optional validation passed, moves it to its
 // target. Reports exactly one outcome: the completion or the error. The
 // temporary file is removed after every outcome. Runs on the thread that
-// created the request (the IO thread).
+// created the request (the IO thread). The body is written in large blocks;
+// once it passes one block, on a thread of its own, so that the data
+// callback (the digest) and the disk work at once. The validation and the
+// move into place wait until every byte is written.
 class FileDownloadClient : public DownloadRequestClient {
  public:
   using CompleteCallback = std::function<void(CefRefPtr<FileDownloadClient>)>;
   using ProgressCallback = std::function<void(CefRefPtr<FileDownloadClient>, int64_t, int64_t)>;
   using ErrorCallback = std::function<void(CefRefPtr<FileDownloadClient>, LaunchError)>;
-  using DataCallback = std::function<void(CefRefPtr<FileDownloadClient>, const void*, size_t)>;
+  // Sees the body in order, one call at a time, before the validation: on the IO thread, or,
+  // for the blocks of a body longer than one, on a thread of its own.
+  using DataCallback = SequencedFileWriter::InspectCallback;
   using ValidateCallback =
       std::function<boost::optional<LaunchError>(CefRefPtr<FileDownloadClient>)>;
 
@@ -40,6 +45,7 @@ class FileDownloadClient : public DownloadRequestClient {
                      CefString displayName,
                      boost::filesystem::path target,
                      uint64_t expectedSize);
+  ~FileDownloadClient() override;
 
   void OnRequestComplete(CefRefPtr<CefURLRequest> request) override;
   void OnDownloadProgress(CefRefPtr<CefURLRequest> request,
@@ -56,11 +62,21 @@ class FileDownloadClient : public DownloadRequestClient {
  private:
   // True when the temporary file is open; otherwise the failure was reported.
   bool OpenTemporaryFile(CefRefPtr<CefURLRequest> request);
-  // True when every byte reached the disk; otherwise the failure was reported.
-  bool CloseTemporaryFile(CefRefPtr<CefURLRequest> request);
+  // Adds the bytes to the blocks to write; false when the failure of a write was reported.
+  bool Keep(CefRefPtr<CefURLRequest> request, const char* data, size_t length);
+  bool WriteBlock(CefRefPtr<CefURLRequest> request);
+  void ReportWriteError(CefRefPtr<CefURLRequest> request, boost::system::error_code error);
+  void ReportCloseError(CefRefPtr<CefURLRequest> request, boost::system::error_code error);
+  // The writer writes what is left and closes the file; then OnWritten runs.
+  void FinishWriting(CefRefPtr<CefURLRequest> request);
+  // What is left is written and the file closed on this thread.
+  SequencedFileWriter::Outcome FinishWritingHere();
+  // Every byte is written, or the writing failed: the request's outcome is reported.
+  void OnWritten(CefRefPtr<CefURLRequest> request, SequencedFileWriter::Outcome written);
   // True when the file is in place; otherwise the failure was reported.
   bool PlaceDownload(CefRefPtr<CefURLRequest> request);
   bool MoveIntoPlace(CefRefPtr<CefURLRequest> request);
+  bool MakeTargetFolder(CefRefPtr<CefURLRequest> request);
   void RemoveTemporaryFile();
   // Closes and removes the temporary file; nothing will complete the client.
   void DiscardTemporaryFile();
@@ -70,14 +86,17 @@ class FileDownloadClient : public DownloadRequestClient {
   ErrorCallback errorCallback;
   DataCallback dataCallback;
   ValidateCallback validateCallback;
-  CefRefPtr<CefStreamWriter> writer;
+  // The temporary file while this thread writes it; `writer` has it once it writes.
   CefRefPtr<ExclusiveFileWriteHandler> file;
+  CefRefPtr<SequencedFileWriter> writer;
+  std::string block;
   CefString displayName;
   boost::filesystem::path target;
   boost::filesystem::path tempPath;
   int64_t received = 0;
   int64_t total;
   bool completed = false;
+  bool reported = false;
 
   IMPLEMENT_REFCOUNTING(FileDownloadClient);
 };

@@ -206,6 +206,34 @@ TEST_F(DownloadableTest, DownloadVerifiesTheDigestWhileStreaming) {
             log_.Messages(LogEntry::Debug).back());
 }
 
+TEST_F(DownloadableTest, TheDigestCoversEveryByteOnceWhateverTheBodySize) {
+  // From a body written at the end in one piece to one written block by block while it is
+  // hashed elsewhere: a mismatch names the digest of exactly the body.
+  const fs::path target = root_ / "out" / "file.bin";
+  for (size_t size : {size_t{0}, size_t{10}, size_t{300000}, size_t{3 * 1024 * 1024 + 7}}) {
+    const std::string body = test::TestHttpServer::PatternBytes(0, size);
+    const std::string url = server_->Url("/_test/bytes/" + std::to_string(size));
+    Downloadable wrong(url, target, "the file", boost::none,
+                       Known(std::string(40, '0')), true);
+    EXPECT_FALSE(wrong.Prepare(log_.Sink())) << size;
+    boost::optional<LaunchError> error = Download(wrong);
+    ASSERT_TRUE(error) << size;
+    EXPECT_EQ(LaunchErrors::DOWNLOAD_HASH_MISMATCH, error->code) << size;
+    EXPECT_EQ("File hash should be " + std::string(40, '0') + " but was " +
+                  SHA1::from_string(body),
+              error->details.value_or(""))
+        << size;
+    EXPECT_FALSE(fs::exists(target)) << size;
+
+    Downloadable right(url, target, "the file", boost::none, Known(SHA1::from_string(body)),
+                       true);
+    EXPECT_FALSE(right.Prepare(log_.Sink())) << size;
+    EXPECT_FALSE(Download(right)) << size;
+    EXPECT_EQ(body, ReadFile(target)) << size;
+    fs::remove(target);
+  }
+}
+
 TEST_F(DownloadableTest, ADigestMismatchLeavesTheTargetUntouched) {
   const fs::path target = root_ / "file.bin";
   Downloadable file(server_->Url("/_test/mismatch"), target, "the file", boost::none,

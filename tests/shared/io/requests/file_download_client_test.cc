@@ -97,7 +97,7 @@ class FileDownloadClientTest : public ::testing::Test {
           if (++outcome->errors == 1 && outcome->completions == 0)
             done->set_value();
         },
-        [outcome](CefRefPtr<FileDownloadClient>, const void* data, size_t length) {
+        [outcome](const void* data, size_t length) {
           outcome->dataSeen.append(static_cast<const char*>(data), length);
         },
         validate, displayName, target, 0);
@@ -336,24 +336,45 @@ TEST_F(FileDownloadClientTest, TemporaryFileIsPrivateAndNeverFollowsALink) {
   EXPECT_EQ("precious", ReadFile(victim));
 }
 
-TEST_F(FileDownloadClientTest, AChunkThatCannotBeWrittenFailsTheDownload) {
-  // The file size limit makes writes beyond it fail, as a full disk would.
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 64 * 1024;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const fs::path target = root_ / "big.bin";
-  Outcome outcome = Download(server_->Url("/_test/bytes/1048576"), target);
-  setrlimit(RLIMIT_FSIZE, &old);
-
-  ASSERT_EQ(1, outcome.errors);
-  EXPECT_EQ(0, outcome.completions);
-  EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, outcome.error->code);
-  EXPECT_EQ(EFBIG, outcome.error->systemError.value());
-  EXPECT_FALSE(fs::exists(target));
+TEST_F(FileDownloadClientTest, ALargeBodyIsWrittenWholeAndSeenOnceInOrder) {
+  const size_t size = 5 * 1024 * 1024 + 13;
+  const fs::path target = root_ / "large.bin";
+  Outcome outcome = Download(server_->Url("/_test/bytes/" + std::to_string(size)), target);
+  ASSERT_EQ(1, outcome.completions) << (outcome.error ? outcome.error->ToString() : "");
+  const std::string body = test::TestHttpServer::PatternBytes(0, size);
+  EXPECT_TRUE(body == outcome.dataSeen);
+  EXPECT_TRUE(body == ReadFile(target));
   EXPECT_TRUE(TemporaryDirectoryIsEmpty());
+}
+
+TEST_F(FileDownloadClientTest, AChunkThatCannotBeWrittenFailsTheDownload) {
+  // The file size limit makes writes beyond it fail, as a full disk would: in the first
+  // block, or in a later one while the body still arrives.
+  struct Case {
+    rlim_t limit;
+    size_t body;
+  } cases[] = {{64 * 1024, 1024 * 1024}, {1024 * 1024 + 5, 8 * 1024 * 1024}};
+  signal(SIGXFSZ, SIG_IGN);
+  for (const Case& c : cases) {
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = c.limit;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const fs::path target = root_ / "big.bin";
+    Outcome outcome = Download(server_->Url("/_test/bytes/" + std::to_string(c.body)), target);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    ASSERT_EQ(1, outcome.errors) << c.body;
+    EXPECT_EQ(0, outcome.completions) << c.body;
+    EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, outcome.error->code) << c.body;
+    EXPECT_EQ("Couldn't write temporary file for download", outcome.error->details.value_or(""))
+        << c.body;
+    EXPECT_EQ(EFBIG, outcome.error->systemError.value()) << c.body;
+    EXPECT_EQ(temp_, outcome.error->file.value_or("").parent_path()) << c.body;
+    EXPECT_FALSE(fs::exists(target)) << c.body;
+    EXPECT_TRUE(TemporaryDirectoryIsEmpty()) << c.body;
+  }
 }
 
 TEST_F(FileDownloadClientTest, AcrossVolumesTheFileIsCopiedButNeverOverwrites) {
