@@ -99,6 +99,12 @@ double SocketpairExchange(int count, bool echo) {
   return ok ? seconds : -1;
 }
 
+// MESSAGE_BENCH_CHILD names another build's child, so that two builds can be compared in turn.
+std::string RendererChild() {
+  const char* other = std::getenv("MESSAGE_BENCH_CHILD");
+  return other && *other ? other : ENGINE_TEST_CHILD;
+}
+
 // UI thread: the rounds of one session, each echo, C ping-pong, burst, C burst in turn.
 class MessageRounds {
  public:
@@ -179,7 +185,7 @@ void BM_RoundTripAgainstSocketpair(benchmark::State& state) {
     CefSettings settings;
     settings.window_frames_file = folder + "/frames";
     settings.clipboard_file = folder + "/clipboard";
-    settings.browser_subprocess_path = ENGINE_TEST_CHILD;
+    settings.browser_subprocess_path = RendererChild();
     settings.log_file = folder + "/engine_log.txt";
     settings.log_severity = LOGSEVERITY_WARNING;
     settings.command_line_args_disabled = true;

@@ -106,19 +106,45 @@ size_t FirstInvalidUTF8(std::string_view text) {
   return std::string_view::npos;
 }
 
+// Text is mostly ASCII: a run of it is copied unit by unit, without a push and its capacity
+// check per character.
 std::u16string UTF8ToUTF16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   size_t i = 0;
-  while (i < utf8.size()) AppendUTF16(DecodeUTF8(utf8, i), out);
+  while (i < utf8.size()) {
+    size_t run = i;
+    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+    if (run > i) {
+      const size_t at = out.size();
+      out.resize(at + (run - i));
+      for (char16_t* to = out.data() + at; i < run; ++i) *to++ = static_cast<unsigned char>(utf8[i]);
+      continue;
+    }
+    AppendUTF16(DecodeUTF8(utf8, i), out);
+  }
   return out;
+}
+
+void AppendUTF16AsUTF8(std::u16string_view utf16, std::string& out) {
+  out.reserve(out.size() + utf16.size());
+  size_t i = 0;
+  while (i < utf16.size()) {
+    size_t run = i;
+    while (run < utf16.size() && utf16[run] < 0x80) ++run;
+    if (run > i) {
+      const size_t at = out.size();
+      out.resize(at + (run - i));
+      for (char* to = out.data() + at; i < run; ++i) *to++ = static_cast<char>(utf16[i]);
+      continue;
+    }
+    AppendUTF8(DecodeUTF16(utf16, i), out);
+  }
 }
 
 std::string UTF16ToUTF8(std::u16string_view utf16) {
   std::string out;
-  out.reserve(utf16.size());
-  size_t i = 0;
-  while (i < utf16.size()) AppendUTF8(DecodeUTF16(utf16, i), out);
+  AppendUTF16AsUTF8(utf16, out);
   return out;
 }
 

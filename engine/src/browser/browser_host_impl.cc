@@ -83,10 +83,7 @@ void BrowserHostImpl::StartRenderer() {
   renderer_ = RendererHost::Launch(
       id, argv, init,
       [id](CefRefPtr<CefListValue> frame) {
-        CefPostTask(TID_UI, std::function<void()>([id, frame] {
-                      if (auto browser = BrowserProcess::FindBrowser(id))
-                        browser->OnRendererFrame(frame);
-                    }));
+        if (auto browser = BrowserProcess::FindBrowser(id)) browser->OnRendererFrame(frame);
       },
       [id](cef_termination_status_t status) {
         CefPostTask(TID_UI, std::function<void()>([id, status] {

@@ -60,7 +60,7 @@ std::shared_ptr<RendererHost> RendererHost::Launch(int browser_id,
   auto channel = MessageChannel::Create(fds[0]);
   auto host = std::shared_ptr<RendererHost>(new RendererHost(browser_id, pid, channel));
   channel->Send(init_frame);
-  channel->Start(std::move(on_frame), nullptr);
+  channel->StartOnLoop(TID_UI, std::move(on_frame), nullptr);
   {
     std::lock_guard<std::mutex> guard(LiveLock());
     Live().push_back(host);
@@ -115,6 +115,8 @@ void RendererHost::Reap(GoneSink on_gone) {
     }
   }
   if (!expected) {
+    // Whatever the renderer sent before it ended is handled before its end is told.
+    channel_->WaitUntilStopped();
     LOG(ERROR) << "Renderer process " << pid_ << " of browser " << browser_id_
                << " ended unexpectedly (wait status " << wait_status << ")";
     if (on_gone) on_gone(StatusOf(wait_status));

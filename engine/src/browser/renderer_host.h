@@ -20,13 +20,13 @@ namespace cefengine {
 
 class RendererHost : public std::enable_shared_from_this<RendererHost> {
  public:
-  // Called on the channel's thread, in order.
+  // Called on the UI thread, in order.
   typedef std::function<void(CefRefPtr<CefListValue>)> FrameSink;
   // Called once on the reaping thread when the process ended without being asked to.
   typedef std::function<void(cef_termination_status_t)> GoneSink;
 
-  // Starts the renderer of |browser_id| with |argv| and sends it |init_frame| first. Null
-  // when the process cannot be started.
+  // UI thread. Starts the renderer of |browser_id| with |argv| and sends it |init_frame|
+  // first. Null when the process cannot be started.
   static std::shared_ptr<RendererHost> Launch(int browser_id, const std::vector<std::string>& argv,
                                               CefRefPtr<CefListValue> init_frame,
                                               FrameSink on_frame, GoneSink on_gone);

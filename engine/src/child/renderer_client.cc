@@ -66,19 +66,14 @@ int RendererClient::RunRenderer(CefRefPtr<CefApp> application, int socket_fd) {
   RendererClient client(application, channel);
   g_client = &client;
   PublishChannel(channel);
-  channel->Start(
+  channel->StartOnLoop(
+      TID_RENDERER,
       [](CefRefPtr<CefListValue> frame) {
-        CefPostTask(TID_RENDERER, std::function<void()>([frame] {
-                      if (g_client) g_client->OnFrame(frame);
-                    }));
+        if (g_client) g_client->OnFrame(frame);
       },
       [] {
         // The browser process went away: the documents still go in order.
-        if (!CefPostTask(TID_RENDERER, std::function<void()>([] {
-              if (g_client) g_client->Close();
-            }))) {
-          QuitMessageLoopOn(TID_RENDERER);
-        }
+        if (g_client) g_client->Close();
       });
   RunMessageLoopOn(TID_RENDERER);
   PublishChannel(nullptr);

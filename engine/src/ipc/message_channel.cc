@@ -1,6 +1,7 @@
 #include "src/ipc/message_channel.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +9,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "include/base/cef_logging.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "src/ipc/channel_pump.h"
 #include "src/ipc/value_codec.h"
 #include "src/ipc/wire_frames.h"
 
@@ -19,10 +23,6 @@ namespace {
 
 constexpr uint32_t kDefaultMaxFrameSize = 512u * 1024u * 1024u;
 std::atomic<uint32_t> g_max_frame_size{kDefaultMaxFrameSize};
-
-// A frame's buffer grows by at most this much ahead of the bytes that arrived, so that an
-// announced size costs nothing until the peer really sends it.
-constexpr size_t kReadPortion = 1024 * 1024;
 
 std::string FrameLabel(CefRefPtr<CefListValue> frame) {
   if (frame->GetInt(0) == kFrameProcessMessage)
@@ -42,30 +42,42 @@ std::shared_ptr<MessageChannel> MessageChannel::Create(int fd) {
   return std::shared_ptr<MessageChannel>(new MessageChannel(fd));
 }
 
-MessageChannel::MessageChannel(int fd) : fd_(fd) {}
+MessageChannel::MessageChannel(int fd) : fd_(fd), reader_(fd) {}
 
 MessageChannel::~MessageChannel() { close(fd_); }
 
 void MessageChannel::Start(FrameHandler on_frame, ClosedHandler on_closed) {
+  StartWriter();
+  auto self = shared_from_this();
+  std::thread([self, on_frame, on_closed] { self->ReadLoop(on_frame, on_closed); }).detach();
+}
+
+void MessageChannel::StartOnLoop(CefThreadId id, FrameHandler on_frame, ClosedHandler on_closed) {
+  StartWriter();
+  loop_on_frame_ = std::move(on_frame);
+  loop_on_closed_ = std::move(on_closed);
+  ChannelPump::ForThread(id)->Add(shared_from_this());
+}
+
+void MessageChannel::StartWriter() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     running_threads_ = 2;
   }
   auto self = shared_from_this();
-  std::thread([self, on_frame, on_closed] { self->ReadLoop(on_frame, on_closed); }).detach();
   std::thread([self] { self->WriteLoop(); }).detach();
 }
 
 bool MessageChannel::Send(CefRefPtr<CefListValue> frame) {
-  std::string payload = EncodeListValue(frame);
+  std::string bytes = EncodeFrame(frame);
+  const size_t payload_size = bytes.size() - kFrameHeaderSize;
   // The peer would take a larger frame for a broken one and close the channel: refusing it
   // here keeps the channel, and the renderer behind it, for the messages that follow.
-  if (payload.size() > MaxFrameSize()) {
-    LOG(ERROR) << FrameLabel(frame) << " of " << payload.size()
+  if (payload_size > MaxFrameSize()) {
+    LOG(ERROR) << FrameLabel(frame) << " of " << payload_size
                << " bytes not sent: a message may take at most " << MaxFrameSize() << " bytes";
     return false;
   }
-  std::string bytes = Framed(payload);
   std::unique_lock<std::mutex> guard(lock_);
   if (closing_) return false;
   if (writing_ || !queue_.empty()) {
@@ -82,17 +94,10 @@ bool MessageChannel::Send(CefRefPtr<CefListValue> frame) {
   writing_ = false;
   if (written < bytes.size() && !(closing_ && !flush_before_close_))
     queue_.push_front(bytes.substr(written));
-  changed_.notify_all();
+  // Only the writer thread waits for the end of a write, and only when it has work then: a
+  // wake-up for nothing would cost it a context switch a frame.
+  if (!queue_.empty() || closing_) changed_.notify_all();
   return true;
-}
-
-std::string MessageChannel::Framed(const std::string& payload) {
-  const uint32_t size = static_cast<uint32_t>(payload.size());
-  std::string frame;
-  frame.reserve(4 + payload.size());
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>(size >> (8 * i)));
-  frame += payload;
-  return frame;
 }
 
 size_t MessageChannel::WriteWithoutBlocking(const std::string& bytes) {
@@ -137,71 +142,56 @@ void MessageChannel::MarkThreadDone() {
   changed_.notify_all();
 }
 
-bool MessageChannel::ReadExactly(void* buffer, size_t size) {
-  char* out = static_cast<char*>(buffer);
-  while (size > 0) {
-    if (read_begin_ == read_end_ && !FillReadBuffer()) return false;
-    const size_t n = std::min(size, read_end_ - read_begin_);
-    std::memcpy(out, read_buffer_.get() + read_begin_, n);
-    read_begin_ += n;
-    out += n;
-    size -= n;
-  }
-  return true;
-}
-
-bool MessageChannel::ReadPayload(size_t size, std::string& payload) {
-  while (payload.size() < size) {
-    size_t have = payload.size();
-    size_t portion = std::min(kReadPortion, size - have);
-    payload.resize(have + portion);
-    if (!ReadExactly(payload.data() + have, portion)) return false;
-  }
-  return true;
-}
-
-bool MessageChannel::FillReadBuffer() {
-  if (!read_buffer_) read_buffer_.reset(new char[kReadBufferSize]);
-  read_begin_ = read_end_ = 0;
-  for (;;) {
-    ssize_t n = recv(fd_, read_buffer_.get(), kReadBufferSize, 0);
+bool MessageChannel::WriteAll(std::vector<std::string>& frames) {
+  std::vector<iovec> parts(frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) parts[i] = {frames[i].data(), frames[i].size()};
+  size_t first = 0;
+  while (first < parts.size()) {
+    msghdr message = {};
+    message.msg_iov = parts.data() + first;
+    message.msg_iovlen = parts.size() - first;
+    ssize_t n = sendmsg(fd_, &message, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    read_end_ = static_cast<size_t>(n);
-    return true;
-  }
-}
-
-bool MessageChannel::WriteAll(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+    for (size_t done = static_cast<size_t>(n); done > 0;) {
+      const size_t taken = std::min(done, parts[first].iov_len);
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
+      parts[first].iov_len -= taken;
+      done -= taken;
+      if (parts[first].iov_len == 0) ++first;
+    }
   }
   return true;
 }
 
 void MessageChannel::ReadLoop(FrameHandler on_frame, ClosedHandler on_closed) {
-  for (;;) {
-    unsigned char header[4];
-    if (!ReadExactly(header, sizeof(header))) break;
-    uint32_t size = header[0] | (header[1] << 8) | (header[2] << 16) |
-                    (static_cast<uint32_t>(header[3]) << 24);
-    if (size > MaxFrameSize()) {
-      LOG(ERROR) << "Process message frame of " << size << " bytes refused";
-      break;
-    }
-    std::string payload;
-    if (!ReadPayload(size, payload)) break;
-    CefRefPtr<CefListValue> frame = DecodeListValue(payload);
-    if (!frame) {
-      LOG(ERROR) << "Malformed process message frame";
-      break;
-    }
-    if (on_frame) on_frame(frame);
+  while (reader_.ReadOnce(true, on_frame) != FrameReader::Result::kEnded) {
   }
+  EndReading(on_closed);
+}
+
+bool MessageChannel::ReadFromLoop() {
+  if (reader_.ReadOnce(false, loop_on_frame_) != FrameReader::Result::kEnded) return true;
+  EndReading(loop_on_closed_);
+  return false;
+}
+
+void MessageChannel::ContinueReadingOnOwnThread(CefThreadId id) {
+  FrameHandler on_frame = std::move(loop_on_frame_);
+  ClosedHandler on_closed = std::move(loop_on_closed_);
+  auto posted_frame = [id, on_frame](CefRefPtr<CefListValue> frame) {
+    if (on_frame) CefPostTask(id, std::function<void()>([on_frame, frame] { on_frame(frame); }));
+  };
+  auto posted_closed = [id, on_closed] {
+    if (on_closed) CefPostTask(id, std::function<void()>(on_closed));
+  };
+  auto self = shared_from_this();
+  std::thread([self, posted_frame, posted_closed] {
+    self->ReadLoop(posted_frame, posted_closed);
+  }).detach();
+}
+
+void MessageChannel::EndReading(const ClosedHandler& on_closed) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     closing_ = true;
@@ -218,11 +208,18 @@ void MessageChannel::WriteLoop() {
     // A sender writing its frame goes first; whatever it leaves is at the front of the queue.
     changed_.wait(guard, [this] { return !writing_ && (!queue_.empty() || closing_); });
     if (queue_.empty() || (closing_ && !flush_before_close_)) break;
-    std::string bytes = std::move(queue_.front());
-    queue_.pop_front();
+    // What piled up goes in one call: fewer system calls, and fewer socket buffers for the
+    // reader to walk, than a call a frame.
+    std::vector<std::string> batch;
+    size_t batch_bytes = 0;
+    while (!queue_.empty() && batch.size() < kMaxBatchFrames && batch_bytes < kMaxBatchBytes) {
+      batch_bytes += queue_.front().size();
+      batch.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
     writing_ = true;
     guard.unlock();
-    const bool written = WriteAll(bytes);
+    const bool written = WriteAll(batch);
     guard.lock();
     writing_ = false;
     changed_.notify_all();

@@ -1,6 +1,8 @@
 // One end of the socket between the browser process and a renderer: frames of encoded value
 // lists. A sender writes its frame itself when nothing is queued and the socket takes it; the
-// rest goes to a writer thread of the channel's own, so that senders never block.
+// rest goes to a writer thread of the channel's own, so that senders never block. Frames are
+// read either by a reader thread of the channel's own or by the loop of the thread that handles
+// them, which then waits on the socket together with its tasks: a frame wakes one thread only.
 #ifndef CEF_SRC_IPC_MESSAGE_CHANNEL_H_
 #define CEF_SRC_IPC_MESSAGE_CHANNEL_H_
 
@@ -12,8 +14,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "include/cef_task.h"
 #include "include/cef_values.h"
+#include "src/ipc/frame_reader.h"
 
 namespace cefengine {
 
@@ -25,8 +30,8 @@ void SetMaxFrameSizeForTesting(uint32_t size);
 
 class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
  public:
-  // Called on the channel's reader thread: each frame in order, then once the end.
-  typedef std::function<void(CefRefPtr<CefListValue>)> FrameHandler;
+  // Called on the reading thread: each frame in order, then once the end.
+  typedef FrameReader::FrameHandler FrameHandler;
   typedef std::function<void()> ClosedHandler;
 
   // Takes ownership of |fd|, a connected stream socket.
@@ -36,7 +41,12 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   MessageChannel(const MessageChannel&) = delete;
   MessageChannel& operator=(const MessageChannel&) = delete;
 
+  // Reads on a thread of the channel's own.
   void Start(FrameHandler on_frame, ClosedHandler on_closed);
+  // Reads on the loop thread |id| (TID_UI, TID_RENDERER) while its loop runs, which calls the
+  // handlers itself. Once the loop has ended, a reader thread of the channel's own takes over
+  // and posts the handlers' calls to |id|.
+  void StartOnLoop(CefThreadId id, FrameHandler on_frame, ClosedHandler on_closed);
 
   // Queues |frame| and returns at once; false once the channel is closed, and false with an
   // error line when the frame is larger than MaxFrameSize() (the channel stays open).
@@ -47,32 +57,39 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   // Ends both directions now; queued frames are dropped. Any thread.
   void CloseNow();
 
-  // Waits until the reader and writer threads have ended; not on those threads.
+  // Waits until reading and the writer thread have ended; not on the reading thread.
   void WaitUntilStopped();
+
+  // For the loop that reads (ChannelPump), on its thread.
+  int fd() const { return fd_; }
+  // Takes what the socket holds and handles the frames it completed; false once reading ended
+  // (the closed handler has run then).
+  bool ReadFromLoop();
+  // The loop ended: reading goes on on a thread of the channel's own, posting to |id|.
+  void ContinueReadingOnOwnThread(CefThreadId id);
 
  private:
   explicit MessageChannel(int fd);
 
+  void StartWriter();
   void ReadLoop(FrameHandler on_frame, ClosedHandler on_closed);
+  void EndReading(const ClosedHandler& on_closed);
   void WriteLoop();
-  // Reader thread. Frames are taken from a buffer that each receive fills as far as the
-  // socket has bytes, so that a burst of small frames costs one system call, not two a frame.
-  bool ReadExactly(void* buffer, size_t size);
-  bool FillReadBuffer();
-  // Reads a frame's |size| bytes into |payload|, growing it as they arrive.
-  bool ReadPayload(size_t size, std::string& payload);
-  bool WriteAll(const std::string& bytes);
+  // Blocks until all of |frames| is written; false when the socket failed.
+  bool WriteAll(std::vector<std::string>& frames);
   // The bytes written before the socket was full or failed.
   size_t WriteWithoutBlocking(const std::string& bytes);
-  static std::string Framed(const std::string& payload);
   void MarkThreadDone();
 
-  static constexpr size_t kReadBufferSize = 64 * 1024;
+  static constexpr size_t kMaxBatchFrames = 256;
+  static constexpr size_t kMaxBatchBytes = 256 * 1024;
 
   const int fd_;
-  std::unique_ptr<char[]> read_buffer_;
-  size_t read_begin_ = 0;
-  size_t read_end_ = 0;
+  // Touched by whichever reads: the reader thread, or the loop thread before it hands over.
+  FrameReader reader_;
+  FrameHandler loop_on_frame_;
+  ClosedHandler loop_on_closed_;
+
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<std::string> queue_;
@@ -80,6 +97,7 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   bool flush_before_close_ = false;
   // A thread is writing a frame; the others wait their turn in the queue.
   bool writing_ = false;
+  // Reading and the writer thread.
   int running_threads_ = 0;
 };
 

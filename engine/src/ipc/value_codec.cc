@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <string_view>
+
+#include "src/base/utf8_append.h"
 
 namespace cefengine {
 
@@ -36,9 +38,13 @@ class Writer {
     U32(static_cast<uint32_t>(size));
     out_.append(static_cast<const char*>(data), size);
   }
+  // Converted straight into the output, its size filled in after.
   void Text(const CefString& s) {
-    std::string utf8 = s.ToString();
-    Bytes(utf8.data(), utf8.size());
+    const size_t at = out_.size();
+    U32(0);
+    AppendUTF16AsUTF8(s.str(), out_);
+    const uint32_t size = static_cast<uint32_t>(out_.size() - at - 4);
+    for (int i = 0; i < 4; ++i) out_[at + i] = static_cast<char>(size >> (8 * i));
   }
 
   void List(CefRefPtr<CefListValue> list) {
@@ -86,10 +92,10 @@ class Writer {
         break;
       case VTYPE_BINARY: {
         Byte(kTagBinary);
+        // A binary value never changes: its bytes are read where they are.
         CefRefPtr<CefBinaryValue> binary = container->GetBinary(key);
-        std::vector<char> data(binary ? binary->GetSize() : 0);
-        if (!data.empty()) binary->GetData(data.data(), data.size(), 0);
-        Bytes(data.data(), data.size());
+        const size_t size = binary ? binary->GetSize() : 0;
+        Bytes(size ? binary->GetRawData() : nullptr, size);
         break;
       }
       case VTYPE_DICTIONARY:
@@ -114,7 +120,7 @@ class Writer {
 
 class Reader {
  public:
-  explicit Reader(const std::string& in) : in_(in) {}
+  explicit Reader(std::string_view in) : in_(in) {}
 
   bool AtEnd() const { return pos_ == in_.size(); }
 
@@ -135,10 +141,11 @@ class Reader {
     for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(in_[pos_++])) << (8 * i);
     return true;
   }
-  bool Bytes(std::string& out) {
+  // The bytes stay where they are: each value type converts or copies them once, itself.
+  bool Bytes(std::string_view& out) {
     uint32_t size;
     if (!U32(size) || size > in_.size() - pos_) return false;
-    out.assign(in_, pos_, size);
+    out = in_.substr(pos_, size);
     pos_ += size;
     return true;
   }
@@ -157,8 +164,11 @@ class Reader {
     uint32_t size;
     if (depth > kMaxDepth || !U32(size) || size > in_.size() - pos_) return false;
     for (uint32_t i = 0; i < size; ++i) {
-      std::string key;
-      if (!Bytes(key) || !Item(dict, CefString(key), depth)) return false;
+      std::string_view key;
+      if (!Bytes(key)) return false;
+      CefString name;
+      name.FromString(key.data(), key.size());
+      if (!Item(dict, name, depth)) return false;
     }
     return true;
   }
@@ -194,15 +204,17 @@ class Reader {
         return true;
       }
       case kTagString: {
-        std::string s;
-        if (!Bytes(s)) return false;
-        container->SetString(key, s);
+        std::string_view bytes;
+        if (!Bytes(bytes)) return false;
+        CefString text;
+        text.FromString(bytes.data(), bytes.size());
+        container->SetString(key, text);
         return true;
       }
       case kTagBinary: {
-        std::string s;
-        if (!Bytes(s)) return false;
-        container->SetBinary(key, CefBinaryValue::Create(s.data(), s.size()));
+        std::string_view bytes;
+        if (!Bytes(bytes)) return false;
+        container->SetBinary(key, CefBinaryValue::Create(bytes.data(), bytes.size()));
         return true;
       }
       case kTagDictionary:
@@ -219,7 +231,7 @@ class Reader {
   }
 
  private:
-  const std::string& in_;
+  const std::string_view in_;
   size_t pos_ = 0;
 };
 
@@ -231,8 +243,22 @@ std::string EncodeListValue(CefRefPtr<CefListValue> list) {
   return writer.Take();
 }
 
+std::string EncodeFrame(CefRefPtr<CefListValue> list) {
+  Writer writer;
+  writer.U32(0);
+  writer.List(list);
+  std::string bytes = writer.Take();
+  const uint32_t size = static_cast<uint32_t>(bytes.size() - kFrameHeaderSize);
+  for (size_t i = 0; i < kFrameHeaderSize; ++i) bytes[i] = static_cast<char>(size >> (8 * i));
+  return bytes;
+}
+
 CefRefPtr<CefListValue> DecodeListValue(const std::string& bytes) {
-  Reader reader(bytes);
+  return DecodeListValue(bytes.data(), bytes.size());
+}
+
+CefRefPtr<CefListValue> DecodeListValue(const char* data, size_t size) {
+  Reader reader(std::string_view(data, size));
   CefRefPtr<CefListValue> list = CefListValue::Create();
   if (!reader.List(list, 0) || !reader.AtEnd()) return nullptr;
   return list;

@@ -3,6 +3,7 @@
 #ifndef CEF_SRC_IPC_VALUE_CODEC_H_
 #define CEF_SRC_IPC_VALUE_CODEC_H_
 
+#include <cstddef>
 #include <string>
 
 #include "include/cef_values.h"
@@ -12,6 +13,15 @@ namespace cefengine {
 
 // EncodeListValue and DecodeListValue are declared in include/test/cef_test_support.h, for
 // benchmarks and fuzzers.
+
+// A frame on the socket: the size of what follows (4 bytes, least significant first), then the
+// encoded list.
+constexpr size_t kFrameHeaderSize = 4;
+// The whole frame of |list|, header included, so that sending it copies nothing more.
+std::string EncodeFrame(CefRefPtr<CefListValue> list);
+
+// Null when the |size| bytes at |data| are not a complete encoded list.
+CefRefPtr<CefListValue> DecodeListValue(const char* data, size_t size);
 
 }  // namespace cefengine
 

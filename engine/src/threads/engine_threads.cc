@@ -42,12 +42,11 @@ void RunOneTask(CefRefPtr<CefTask>& task, int id) {
   }
 }
 
-// The longest a busy pump waits with no task due: its work checks its own time-outs then.
-constexpr long kMaxPumpWaitMs = 200;
-
-long MillisecondsUntil(Clock::time_point when) {
+// Until |when|, at most |longest| (when not negative).
+long MillisecondsUntil(Clock::time_point when, long longest) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
-  return std::max<long>(0, std::min<long>(kMaxPumpWaitMs, static_cast<long>(left.count()) + 1));
+  const long until = std::max<long>(0, static_cast<long>(left.count()) + 1);
+  return longest < 0 ? until : std::min(longest, until);
 }
 
 class ThreadQueue {
@@ -63,9 +62,11 @@ class ThreadQueue {
       if (!accepting_) return false;
       tasks_.emplace(Key(Clock::now() + std::chrono::milliseconds(delay_ms), next_seq_++),
                      std::move(task));
-      cv_.notify_one();
       if (pump_waiting_) waiting_pump = pump_;
     }
+    // Outside the lock: a woken loop would otherwise find it still held and sleep once more.
+    // The queues live for the whole process, so the condition outlives the call.
+    cv_.notify_one();
     if (waiting_pump) waiting_pump->Wake();
     return true;
   }
@@ -91,9 +92,14 @@ class ThreadQueue {
   }
 
   void RequestQuit() {
-    std::lock_guard<std::mutex> lock(mu_);
-    quit_ = true;
-    cv_.notify_all();
+    std::shared_ptr<LoopPump> waiting_pump;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      quit_ = true;
+      cv_.notify_all();
+      if (pump_waiting_) waiting_pump = pump_;
+    }
+    if (waiting_pump) waiting_pump->Wake();
   }
 
   void ClearQuit() {
@@ -123,7 +129,9 @@ class ThreadQueue {
         if (!ready && pump_ && pump_->Busy()) {
           // The pump waits instead; a task posted meanwhile wakes it (pump_waiting_).
           pump = pump_;
-          pump_timeout_ms = tasks_.empty() ? kMaxPumpWaitMs : MillisecondsUntil(tasks_.begin()->first.first);
+          const long longest = pump_->LongestWaitMs();
+          pump_timeout_ms =
+              tasks_.empty() ? longest : MillisecondsUntil(tasks_.begin()->first.first, longest);
           pump_waiting_ = true;
         } else if (tasks_.empty()) {
           cv_.wait(lock);
@@ -295,6 +303,7 @@ void RunMessageLoopOn(CefThreadId id) {
   q.Run(id);
   t_current_id = previous;
   q.Drain();
+  q.StopPump();
 }
 
 void QuitMessageLoopOn(CefThreadId id) {

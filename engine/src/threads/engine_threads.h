@@ -20,8 +20,8 @@ bool EngineThreadsRunning();
 // Makes |id| (a loop id such as TID_UI or TID_RENDERER) accept tasks before its loop runs.
 void PrepareThread(CefThreadId id);
 // Binds the calling thread as |id| and runs its queue, delayed tasks included, until
-// QuitMessageLoopOn(id). Then stops accepting, unbinds the thread and releases what is still
-// queued, unrun. Returns at once when a quit was requested before the loop started.
+// QuitMessageLoopOn(id). Then stops accepting, unbinds the thread, releases what is still
+// queued, unrun, and stops its pump. Returns at once when a quit was requested before the loop started.
 void RunMessageLoopOn(CefThreadId id);
 // Ends the loop of |id|: thread-safe, from any thread, idempotent; before the loop started
 // it makes the next RunMessageLoopOn(id) return at once.
@@ -50,6 +50,10 @@ class LoopPump {
   virtual void Stop() = 0;
   // Any thread.
   virtual void Wake() = 0;
+  // The longest the loop waits through the pump while no task is due, so that work with time-outs
+  // of its own is looked at now and then; -1: until activity or Wake. Called under the loop's
+  // lock: must not block.
+  virtual long LongestWaitMs() { return 200; }
 };
 
 // Makes the loop of |id| wait through |pump| too. The loop's own thread.

@@ -1,9 +1,13 @@
 // The message channel between two ends of a socketpair: frames written by their senders or by
-// the writer thread arrive whole and in each sender's order, and a flush before close loses none.
+// the writer thread arrive whole and in each sender's order, and a flush before close loses none;
+// read by a loop thread, frames are handled on it, and reading goes on once its loop ended; a
+// broken frame ends the channel after the frames before it, whoever reads.
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <latch>
 #include <map>
 #include <memory>
@@ -14,6 +18,7 @@
 
 #include "gtest/gtest.h"
 #include "include/cef_values.h"
+#include "include/test/cef_test_support.h"
 #include "src/ipc/message_channel.h"
 
 namespace {
@@ -22,21 +27,30 @@ using cefengine::MessageChannel;
 
 constexpr auto kPatience = std::chrono::seconds(60);
 
-// The receiving end: remembers every frame and whether the channel ended.
+enum class Reading { kOwnThread, kRendererLoop };
+
+// The receiving end: remembers every frame and whether the channel ended, and whether every
+// call came on the thread that was to read.
 class Receiver {
  public:
-  explicit Receiver(std::shared_ptr<MessageChannel> channel) : channel_(std::move(channel)) {
-    channel_->Start(
-        [this](CefRefPtr<CefListValue> frame) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          frames_.push_back(frame);
-          changed_.notify_all();
-        },
-        [this] {
-          std::lock_guard<std::mutex> lock(mutex_);
-          closed_ = true;
-          changed_.notify_all();
-        });
+  explicit Receiver(std::shared_ptr<MessageChannel> channel, Reading reading = Reading::kOwnThread)
+      : channel_(std::move(channel)), reading_(reading) {
+    auto on_frame = [this](CefRefPtr<CefListValue> frame) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      NoteThread();
+      frames_.push_back(frame);
+      changed_.notify_all();
+    };
+    auto on_closed = [this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      NoteThread();
+      closed_ = true;
+      changed_.notify_all();
+    };
+    if (reading == Reading::kOwnThread)
+      channel_->Start(on_frame, on_closed);
+    else
+      channel_->StartOnLoop(TID_RENDERER, on_frame, on_closed);
   }
   ~Receiver() {
     channel_->CloseNow();
@@ -57,9 +71,20 @@ class Receiver {
     std::lock_guard<std::mutex> lock(mutex_);
     return frames_;
   }
+  bool CalledOnTheReadingThread() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return on_the_reading_thread_;
+  }
 
  private:
+  void NoteThread() {
+    if (CefCurrentlyOn(TID_RENDERER) != (reading_ == Reading::kRendererLoop))
+      on_the_reading_thread_ = false;
+  }
+
   std::shared_ptr<MessageChannel> channel_;
+  const Reading reading_;
+  bool on_the_reading_thread_ = true;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<CefRefPtr<CefListValue>> frames_;
@@ -74,6 +99,24 @@ CefRefPtr<CefListValue> Frame(int sender, int sequence, size_t body_size) {
   std::string body(body_size, static_cast<char>('a' + (sender + sequence) % 26));
   frame->SetBinary(2, CefBinaryValue::Create(body.data(), body.size()));
   return frame;
+}
+
+// Frames as the peer's writer puts them on the socket.
+std::string Framed(const std::string& payload) {
+  const uint32_t size = static_cast<uint32_t>(payload.size());
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(size >> (8 * i)));
+  return bytes + payload;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 struct Pair {
@@ -139,4 +182,77 @@ TEST(MessageChannelTest, CloseAfterFlushDeliversWhatWasSentFirst) {
   ASSERT_EQ(2u, frames.size());
   EXPECT_TRUE(frames[0]->IsEqual(Frame(0, 0, 4u << 20)));
   EXPECT_TRUE(frames[1]->IsEqual(Frame(0, 1, 10)));
+}
+
+TEST(MessageChannelTest, ALoopThatReadsHandlesEveryFrameOnItsThreadInOrderThenTheEnd) {
+  cefengine::ScopedTestEngineThreads threads(/*with_renderer=*/true);
+  Pair pair;
+  Receiver receiver(pair.receiving, Reading::kRendererLoop);
+  // Bursts of small frames that one receive brings together, and frames larger than a
+  // receive's buffer between them.
+  constexpr int kFrames = 3000;
+  auto size_of = [](int sequence) -> size_t { return sequence % 1000 == 999 ? 3u << 20 : 20; };
+  for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(pair.sending->Send(Frame(0, i, size_of(i))));
+  pair.sending->CloseAfterFlush();
+
+  ASSERT_TRUE(receiver.WaitForClose());
+  std::vector<CefRefPtr<CefListValue>> frames = receiver.Frames();
+  ASSERT_EQ(static_cast<size_t>(kFrames), frames.size());
+  for (int i = 0; i < kFrames; ++i)
+    ASSERT_TRUE(frames[i]->IsEqual(Frame(0, i, size_of(i)))) << "frame " << i;
+  EXPECT_TRUE(receiver.CalledOnTheReadingThread());
+}
+
+TEST(MessageChannelTest, ReadingGoesOnOnceTheLoopThatReadEnded) {
+  Pair pair;
+  auto threads = std::make_unique<cefengine::ScopedTestEngineThreads>(/*with_renderer=*/true);
+  Receiver receiver(pair.receiving, Reading::kRendererLoop);
+  ASSERT_TRUE(pair.sending->Send(Frame(0, 0, 10)));
+  ASSERT_TRUE(receiver.WaitForFrames(1));
+  threads.reset();
+  // Nobody handles these any more, but they must be read for the sender to finish its flush,
+  // and the end must still end the receiving side.
+  ASSERT_TRUE(pair.sending->Send(Frame(0, 1, 8u << 20)));
+  pair.sending->CloseAfterFlush();
+  auto stopped = std::async(std::launch::async, [&] {
+    pair.sending->WaitUntilStopped();
+    pair.receiving->WaitUntilStopped();
+  });
+  EXPECT_EQ(std::future_status::ready, stopped.wait_for(kPatience));
+  EXPECT_EQ(1u, receiver.Frames().size());
+}
+
+// A frame that announces more than a frame may hold, or whose bytes do not decode, ends the
+// channel: the frames before it are handled, none after it.
+TEST(MessageChannelTest, ABrokenFrameEndsTheChannelAfterTheFramesBeforeIt) {
+  cefengine::SetMaxFrameSizeForTesting(1u << 20);
+  const std::string good = cefengine::EncodeListValue(Frame(0, 0, 100));
+  std::string oversized_header = Framed(std::string(4, '\0'));
+  const uint32_t too_large = (1u << 20) + 1;
+  for (int i = 0; i < 4; ++i) oversized_header[i] = static_cast<char>(too_large >> (8 * i));
+  const struct {
+    const char* name;
+    std::string broken;
+  } cases[] = {
+      {"announces too much", oversized_header},
+      {"does not decode", Framed("\x01\x00\x00\x00\x63")},
+      {"claims more items than it holds", Framed("\xff\xff\x00\x00\x02")},
+  };
+  cefengine::ScopedTestEngineThreads threads(/*with_renderer=*/true);
+  for (Reading reading : {Reading::kOwnThread, Reading::kRendererLoop}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (reading == Reading::kOwnThread ? ", own thread" : ", loop"));
+      int fds[2];
+      ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds));
+      Receiver receiver(MessageChannel::Create(fds[1]), reading);
+      ASSERT_TRUE(WriteAll(fds[0], Framed(good) + c.broken + Framed(good)));
+      EXPECT_TRUE(receiver.WaitForClose());
+      std::vector<CefRefPtr<CefListValue>> frames = receiver.Frames();
+      ASSERT_EQ(1u, frames.size());
+      EXPECT_TRUE(frames[0]->IsEqual(Frame(0, 0, 100)));
+      EXPECT_TRUE(receiver.CalledOnTheReadingThread());
+      close(fds[0]);
+    }
+  }
+  cefengine::SetMaxFrameSizeForTesting(0);
 }
