@@ -2,7 +2,11 @@
 // and correct, in turn with sha1sum over the same files. Asset objects are checked by size, so
 // preparation should stay well below the cost of hashing them (goal: at most 0.5 x sha1sum).
 // The memory one preparation keeps while it lasts is printed per file: it should not grow
-// with the number of files.
+// with the number of files. It is printed twice: what stays allocated (the index's objects and
+// the log entries kept for a listener that may come later) and the growth of the resident set,
+// which also counts memory freed inside the heap but not given back.
+// The engine log goes to a file in the work folder, as the launcher's goes to its log file:
+// every entry of the preparation is written there.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include <boost/filesystem.hpp>
 
 #include "include/cef_parser.h"
+#include "include/test/cef_test_support.h"
 #include "shared/game/AssetIndex.h"
 #include "shared/game/ClientStarter.h"
 #include "shared/game/GameCallbacks.h"
@@ -61,6 +66,7 @@ class PreparedWork {
   }
 
   fs::path Root() const { return root_; }
+  fs::path Log() const { return root_ / "engine.log"; }
   fs::path Assets() const { return root_ / "assets"; }
   const std::string& IndexDigest() const { return indexDigest_; }
 
@@ -87,14 +93,26 @@ double ResidentBytes() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
+// In the heaps and in blocks of their own (large ones are mapped apart).
+double AllocatedBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
+
 CefRefPtr<CefDictionaryValue> Dict(const std::string& json) {
   return CefParseJSON(json, JSON_PARSER_RFC)->GetDictionary();
 }
 
+struct Kept {
+  double allocated = 0;
+  double resident = 0;
+};
+
 // Prepares once; |kept| receives what the preparation holds in memory at its end.
-bool Prepare(PreparedWork& work, double* kept) {
+bool Prepare(PreparedWork& work, Kept* kept) {
   malloc_trim(0);
   const double before = ResidentBytes();
+  const double allocatedBefore = AllocatedBytes();
   auto callbacks = std::make_shared<GameCallbacks>(0, nullptr, false, "bench", CefValue::Create());
   CefRefPtr<GameFile> jar = GameFile::Create(
       "bench", Dict(R"({"size": 1, "sha1": "00", "url": "http://127.0.0.1:1/j.jar"})"));
@@ -102,7 +120,10 @@ bool Prepare(PreparedWork& work, double* kept) {
   ClientStarter starter(0, callbacks, "bench", jar, nullptr, {}, index, {}, "/usr/bin/java", {},
                         {}, {}, "Main", work.Root(), work.Root() / "game");
   starter.Prepare();
-  if (kept) *kept = ResidentBytes() - before;
+  if (kept) {
+    kept->allocated = AllocatedBytes() - allocatedBefore;
+    kept->resident = ResidentBytes() - before;
+  }
   // Only the jar, which is not there, is left to download.
   return starter.GetDownloadQueue().size() <= 1;
 }
@@ -112,8 +133,9 @@ void BM_PrepareAgainstSha1sum(benchmark::State& state) {
   PreparedWork& work = Work(objects);
   const std::string command = "find '" + (work.Assets() / "objects").string() +
                               "' -type f -print0 | xargs -0 sha1sum > /dev/null";
+  cefengine::InitLogging(work.Log().string(), LOGSEVERITY_INFO);
   for (auto _ : state) {
-    double kept = 0;
+    Kept kept;
     bool first = true;
     bench::InTurnResult result = bench::RunInTurn(
         5,
@@ -129,9 +151,12 @@ void BM_PrepareAgainstSha1sum(benchmark::State& state) {
     }
     bench::Report(state, "prepare", std::to_string(objects) + " asset objects of 1 KiB", result.ours,
                   result.reference, "sha1sum");
-    std::printf("  memory kept by one preparation: %.0f bytes per file\n", kept / objects);
-    state.counters["kept_bytes_per_file"] = kept / objects;
+    std::printf("  memory kept by one preparation: %.0f bytes per file allocated, %.0f resident\n",
+                kept.allocated / objects, kept.resident / objects);
+    state.counters["kept_bytes_per_file"] = kept.allocated / objects;
+    state.counters["resident_bytes_per_file"] = kept.resident / objects;
   }
+  cefengine::InitLogging("", LOGSEVERITY_DEFAULT);
 }
 BENCHMARK(BM_PrepareAgainstSha1sum)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(1);

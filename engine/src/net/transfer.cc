@@ -20,12 +20,36 @@ constexpr long kReadBufferSize = 64 * 1024;
 constexpr long kMaxRedirects = 20;
 constexpr int64_t kMaxHeldBody = 64 * 1024;
 
+// Header lines are ASCII: no locale is consulted for each character, as boost's trimming and
+// comparing would, once per line of every response.
+bool IsAsciiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringCase(const std::string& text, const char* lower) {
+  size_t i = 0;
+  for (; i < text.size() && lower[i]; ++i) {
+    if (AsciiLower(text[i]) != lower[i])
+      return false;
+  }
+  return i == text.size() && !lower[i];
+}
+
 std::string Trimmed(const char* data, size_t length) {
-  return boost::trim_copy(std::string(data, length));
+  size_t start = 0;
+  while (start < length && IsAsciiSpace(data[start]))
+    ++start;
+  while (length > start && IsAsciiSpace(data[length - 1]))
+    --length;
+  return std::string(data + start, length - start);
 }
 
 bool IsHttpScheme(const std::string& scheme) {
-  return boost::iequals(scheme, "http") || boost::iequals(scheme, "https");
+  return EqualsIgnoringCase(scheme, "http") || EqualsIgnoringCase(scheme, "https");
 }
 
 }  // namespace
@@ -247,11 +271,11 @@ size_t Transfer::OnHeaderLine(char* data, size_t size, size_t count, void* self)
     return length;
   std::string name = Trimmed(data, static_cast<size_t>(colon - data));
   std::string value = Trimmed(colon + 1, length - static_cast<size_t>(colon - data) - 1);
-  if (boost::iequals(name, "content-length")) {
+  if (EqualsIgnoringCase(name, "content-length")) {
     response.content_length = std::atoll(value.c_str());
-  } else if (boost::iequals(name, "content-type")) {
+  } else if (EqualsIgnoringCase(name, "content-type")) {
     response.mime_type = boost::to_lower_copy(boost::trim_copy(value.substr(0, value.find(';'))));
-  } else if (boost::iequals(name, "transfer-encoding")) {
+  } else if (EqualsIgnoringCase(name, "transfer-encoding")) {
     response.chunked = boost::icontains(value, "chunked");
   }
   response.headers.emplace_back(std::move(name), std::move(value));

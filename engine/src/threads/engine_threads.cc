@@ -62,9 +62,11 @@ class ThreadQueue {
       if (!accepting_) return false;
       tasks_.emplace(Key(Clock::now() + std::chrono::milliseconds(delay_ms), next_seq_++),
                      std::move(task));
-      cv_.notify_one();
       if (pump_waiting_) waiting_pump = pump_;
     }
+    // Outside the lock: a woken loop would otherwise find it still held and sleep once more.
+    // The queues live for the whole process, so the condition outlives the call.
+    cv_.notify_one();
     if (waiting_pump) waiting_pump->Wake();
     return true;
   }

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
-
-#include <boost/algorithm/string/case_conv.hpp>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "shared/game/DescriptionKeys.h"
 #include "shared/game/LaunchErrors.h"
+#include "shared/game/PlainAssetIndex.h"
 #include "shared/io/RegularFileReader.h"
 #include "shared/io/Settings.h"
 #include "shared/io/Sha1Digest.h"
@@ -31,6 +31,29 @@ bool IsHash(const std::string& text) {
 
 LaunchError Corrupt(const boost::filesystem::path& file, const std::string& details) {
   return LaunchError(LaunchErrors::CORRUPT_ASSET_INDEX).WithFile(file).WithDetails(details);
+}
+
+// Keyed by the objects' own hashes, which live as long as the map.
+using ObjectsByHash = std::unordered_map<std::string_view, AssetObject*>;
+
+// Files a name under its object: the one already known for the hash, or a new one.
+void AddName(std::string name, std::string_view givenHash, int32_t size, ObjectsByHash& byHash,
+             std::vector<std::shared_ptr<AssetObject>>& objects) {
+  // Stored digests are compared with what SHA1 computes: lower case. The hash is ASCII
+  // (checked before); the locale's lower case costs more than everything else done here.
+  std::string hash(givenHash);
+  for (char& c : hash) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  auto known = byHash.find(hash);
+  if (known != byHash.end()) {
+    known->second->names.push_back(std::move(name));
+    return;
+  }
+  auto object =
+      std::make_shared<AssetObject>(std::move(hash), std::move(name), static_cast<uint64_t>(size));
+  byHash.emplace(object->hash, object.get());
+  objects.push_back(std::move(object));
 }
 
 }  // namespace
@@ -92,6 +115,17 @@ boost::optional<LaunchError> AssetIndex::Parse(const boost::filesystem::path& as
   if (!RegularFileReader(true, kMaxIndexFileSize).Read(path, text, failure))
     return LaunchError(LaunchErrors::CANT_READ_ASSET_INDEX).WithFile(path);
 
+  PlainAssetIndex plain;
+  if (plain.Read(text)) {
+    if (plain.GetVirtual()) isVirtual = *plain.GetVirtual();
+    ObjectsByHash byHash;
+    byHash.reserve(plain.GetEntries().size());
+    for (const PlainAssetIndex::Entry& entry : plain.GetEntries()) {
+      AddName(std::string(entry.name), entry.hash, entry.size, byHash, objects);
+    }
+    return boost::none;
+  }
+
   // The bytes go to the parser as they are: replacing invalid UTF-8 could make two different
   // names one.
   cef_json_parser_error_t parseError = JSON_NO_ERROR;
@@ -117,7 +151,7 @@ boost::optional<LaunchError> AssetIndex::Parse(const boost::filesystem::path& as
     isVirtual = index->GetBool("virtual");
   }
 
-  std::map<std::string, std::shared_ptr<AssetObject>> byHash;
+  ObjectsByHash byHash;
   for (const CefString& key : names) {
     const std::string name = key.ToString();
     if (entries->GetType(key) != VTYPE_DICTIONARY)
@@ -129,17 +163,7 @@ boost::optional<LaunchError> AssetIndex::Parse(const boost::filesystem::path& as
     if (entry->GetType("size") != VTYPE_INT || entry->GetInt("size") < 0)
       return Corrupt(path, "Missing or invalid 'objects'->'" + name + "'->'size' key");
 
-    // Stored digests are compared with what SHA1 computes: lower case.
-    const std::string hash = boost::to_lower_copy(entry->GetString("hash").ToString());
-    auto known = byHash.find(hash);
-    if (known != byHash.end()) {
-      known->second->names.push_back(name);
-      continue;
-    }
-    auto object = std::make_shared<AssetObject>(
-        hash, name, static_cast<uint64_t>(entry->GetInt("size")));
-    byHash.emplace(hash, object);
-    objects.push_back(object);
+    AddName(name, entry->GetString("hash").ToString(), entry->GetInt("size"), byHash, objects);
   }
   return boost::none;
 }

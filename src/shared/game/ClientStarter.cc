@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <thread>
@@ -73,27 +74,18 @@ std::string CurrentExceptionText() {
   return boost::current_exception_diagnostic_information(true);
 }
 
-// One preparation task: never lets an exception out, so its promise is fulfilled exactly once.
-void PrepareEntry(const std::shared_ptr<Downloadable>& entry, const LogSink& log,
-                  const std::shared_ptr<boost::promise<PreparationResult>>& promise) {
-  PreparationResult result;
+// One preparation task: never lets an exception out, so it has a result exactly once.
+PreparationResult PrepareEntry(Downloadable& entry, const LogSink& log) {
   try {
     LogSink copy = log;
-    result = entry->Prepare(copy);
+    return entry.Prepare(copy);
   } catch (...) {
     std::string text = CurrentExceptionText();
     log(LogEntry(LogEntry::Debug, text));
-    result = LaunchError(LaunchErrors::INTERNAL_ERROR)
-                 .WithDisplayName("Preparing " + entry->displayName)
-                 .WithDetails(text);
+    return LaunchError(LaunchErrors::INTERNAL_ERROR)
+        .WithDisplayName("Preparing " + entry.displayName)
+        .WithDetails(text);
   }
-  promise->set_value(std::move(result));
-}
-
-void RunPool(std::shared_ptr<boost::asio::io_service> service) {
-  boost::system::error_code error;
-  service->run(error);
-  if (error) LOG(ERROR) << "Preparation pool stopped: " << error.message();
 }
 
 bool EnsureFolder(const fs::path& folder, boost::system::error_code& error) {
@@ -174,6 +166,59 @@ class ClientStarter::CurrentDownload {
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<Downloadable> item_;
+};
+
+// The preparation tasks of one preparation, one per queued file, taken in queue order by the
+// pool threads. The threads and the waiting preparation share it, so that nothing a thread
+// uses goes away before the thread is done with it.
+class ClientStarter::PreparationRun {
+ public:
+  PreparationRun(std::vector<std::shared_ptr<Downloadable>> queue,
+                 std::shared_ptr<GameCallbacks> callbacks)
+      : queue_(std::move(queue)),
+        callbacks_(std::move(callbacks)),
+        results_(queue_.size()),
+        remaining_(queue_.size()) {}
+
+  // On a pool thread: runs tasks until none is left.
+  void Work() {
+    std::vector<LogEntry> lines;
+    // Each line is in the engine log as soon as it is made; the page's queue gets a task's
+    // lines together.
+    const LogSink log = [&lines](LogEntry entry) {
+      GameCallbacks::WriteToEngineLog(entry);
+      lines.push_back(std::move(entry));
+    };
+    for (size_t task = next_++; task < queue_.size(); task = next_++) {
+      results_[task] = PrepareEntry(*queue_[task], log);
+      callbacks_->QueueWritten(lines);
+      lines.clear();
+      // The last task tells the waiter; the count's order makes every result visible to it.
+      if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+        done_.notify_all();
+      }
+    }
+  }
+
+  // The results in queue order, once every task has run.
+  std::vector<PreparationResult> Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return finished_ || queue_.empty(); });
+    return std::move(results_);
+  }
+
+ private:
+  const std::vector<std::shared_ptr<Downloadable>> queue_;
+  const std::shared_ptr<GameCallbacks> callbacks_;
+  // Each written by the thread that ran its task, read by the waiter after the last one.
+  std::vector<PreparationResult> results_;
+  std::atomic<size_t> next_{0};
+  std::atomic<size_t> remaining_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
 };
 
 ClientStarter::ClientStarter(int32_t instanceId, std::shared_ptr<GameCallbacks> callbacks,
@@ -271,12 +316,17 @@ void ClientStarter::Prepare() {
     return;
   }
 
+  const std::string objectsBaseUrl = Settings::assetObjectsBaseUrl();
+  const fs::path objectsDir = assetsDir / "objects";
+  downloadQueue.reserve(downloadQueue.size() + assetIndex->objects.size());
   for (const std::shared_ptr<AssetObject>& object : assetIndex->objects) {
-    std::string url = Settings::assetObjectsBaseUrl() + object->relativePath.generic_string();
-    std::string displayName = object->names.front().filename().string();
+    // "<first two digits>/<hash>" is the same below the folder and the server, and it needs
+    // no path arithmetic: an instance has tens of thousands of objects.
+    const std::string& relative = object->relativePath.native();
     downloadQueue.push_back(std::make_shared<Downloadable>(
-        url, getObjectPath(object), displayName,
-        boost::optional<uint64_t>(object->size), ReadyDigest(object->hash), false));
+        objectsBaseUrl + relative, fs::path(objectsDir.native() + '/' + relative),
+        object->names.front().filename().string(), boost::optional<uint64_t>(object->size),
+        ReadyDigest(object->hash), false));
   }
   Log(LogEntry::Debug,
       "Have " + std::to_string(downloadQueue.size()) + " total files to check or download");
@@ -345,42 +395,17 @@ bool ClientStarter::FetchAssetIndex() {
 }
 
 bool ClientStarter::CheckQueuedFiles() {
-  LogSink log = LogSinkFor(callbacks);
-  auto service = std::make_shared<boost::asio::io_service>();
-  std::vector<boost::future<PreparationResult>> futures;
-  futures.reserve(downloadQueue.size());
-  for (const std::shared_ptr<Downloadable>& entry : downloadQueue) {
-    auto promise = std::make_shared<boost::promise<PreparationResult>>();
-    futures.push_back(promise->get_future());
-    service->post([entry, log, promise] { PrepareEntry(entry, log, promise); });
-  }
+  auto run = std::make_shared<PreparationRun>(downloadQueue, callbacks);
+  // The pool threads hold the run, so none of it depends on this frame; they end by
+  // themselves once no task is left.
+  for (int i = 0; i < 2; ++i) std::thread([run] { run->Work(); }).detach();
 
-  // Each pool thread owns the loop and everything its tasks hold, so none of it depends on
-  // this frame; the threads end by themselves once the loop runs dry.
-  // Plain threads: a detached boost thread's own record is still used by the thread while its
-  // maker lets go of it.
-  for (int i = 0; i < 2; ++i) std::thread([service] { RunPool(service); }).detach();
-
-  Log(LogEntry::Debug, "Waiting for " + std::to_string(futures.size()) + " futures");
-  // Each in turn rather than through boost's when_all, which waits on a detached boost thread
-  // of its own (see ContinueOnOwnThread).
-  for (boost::future<PreparationResult>& future : futures) future.wait();
+  Log(LogEntry::Debug, "Waiting for " + std::to_string(downloadQueue.size()) + " futures");
   std::vector<LaunchError> errors;
-  service->stop();
-
-  for (boost::future<PreparationResult>& result : futures) {
-    try {
-      if (PreparationResult error = result.get()) {
-        Log(LogEntry::Error, error->ToString());
-        errors.push_back(*error);
-      }
-    } catch (...) {
-      std::string text = CurrentExceptionText();
-      Log(LogEntry::Error, "Found exception getting a preparation future");
-      Log(LogEntry::Error, text);
-      errors.push_back(LaunchError(LaunchErrors::INTERNAL_ERROR)
-                           .WithDetails("Exception getting preparation future: " + text));
-    }
+  for (PreparationResult& error : run->Wait()) {
+    if (!error) continue;
+    Log(LogEntry::Error, error->ToString());
+    errors.push_back(std::move(*error));
   }
 
   if (!errors.empty()) {

@@ -103,6 +103,8 @@ class ClientStarter : public GameStarter, public std::enable_shared_from_this<Cl
   class CurrentDownload;
   // The jar being unpacked, replaced by the extraction worker and read by the reports.
   class CurrentName;
+  // The preparation tasks and their results, shared with the pool threads.
+  class PreparationRun;
 
   LaunchResult RunLaunch();
   // Ends a launch: the flag is cleared first when the instance may start again, then the held

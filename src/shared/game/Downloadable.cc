@@ -73,8 +73,9 @@ boost::optional<LaunchError> Downloadable::Prepare(LogSink log) {
   if (boost::optional<std::string> given = expectedSha1Future.get()) {
     // A malformed digest stays as it is: the file then fails its check instead of passing
     // unchecked.
-    expectedSha1 = ExpectedSha1Digest(*given);
-    if (!NormalizeSha1Digest(*given)) {
+    expectedSha1 = NormalizeSha1Digest(*given);
+    if (!expectedSha1) {
+      expectedSha1 = *given;
       log(LogEntry(LogEntry::Warn, "Expected hash \"" + *given + "\" of " + displayName +
                                        " isn't a SHA1 hash: no file can pass its check"));
     }

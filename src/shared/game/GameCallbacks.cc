@@ -391,25 +391,29 @@ void GameCallbacks::CleanupFiles() {
 }
 
 void GameCallbacks::Log(LogEntry entry) {
-  LOG(INFO) << entry.ToString();
+  WriteToEngineLog(entry);
   std::lock_guard<std::mutex> lock(mutex);
-  pendingLogs.push_back(std::move(entry));
+  pendingLogs.Push(entry);
+}
+
+void GameCallbacks::WriteToEngineLog(const LogEntry& entry) {
+  LOG(INFO) << entry.ToString();
+}
+
+void GameCallbacks::QueueWritten(const std::vector<LogEntry>& entries) {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const LogEntry& entry : entries) pendingLogs.Push(entry);
 }
 
 void GameCallbacks::LogAll(std::vector<LogEntry> entries, const std::vector<size_t>& kept) {
   if (LOG_IS_ON(INFO)) {
-    for (const LogEntry& entry : entries) LOG(INFO) << entry.ToString();
+    for (const LogEntry& entry : entries) WriteToEngineLog(entry);
   }
   std::lock_guard<std::mutex> lock(mutex);
   // Older texts of the same output would only be pushed out again at once.
   const size_t first = kept.size() > lastLines.capacity() ? kept.size() - lastLines.capacity() : 0;
   for (size_t i = first; i < kept.size(); ++i) lastLines.push_back(entries[kept[i]].message);
-  if (pendingLogs.empty()) {
-    pendingLogs = std::move(entries);
-  } else {
-    pendingLogs.insert(pendingLogs.end(), std::make_move_iterator(entries.begin()),
-                       std::make_move_iterator(entries.end()));
-  }
+  for (const LogEntry& entry : entries) pendingLogs.Push(entry);
 }
 
 void GameCallbacks::ProcessLogMessages() {
@@ -421,19 +425,24 @@ void GameCallbacks::DeliverLogs(bool last) {
   // the output reader never waits while a large batch is converted.
   std::lock_guard<std::mutex> delivering(deliveryMutex);
   CefRefPtr<CefBrowser> listener;
-  std::vector<LogEntry> batch;
+  LogQueue batch;
   {
     std::lock_guard<std::mutex> lock(mutex);
     listener = logListener;
     if (last) logListener = nullptr;
-    if (!listener || pendingLogs.empty()) return;
-    batch.swap(pendingLogs);
+    if (!listener || pendingLogs.Empty()) return;
+    batch = std::move(pendingLogs);
+    pendingLogs = LogQueue();
   }
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kLogMessageName);
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
-  arguments->SetSize(batch.size() + 1);
+  arguments->SetSize(batch.Size() + 1);
   arguments->SetInt(0, instanceId);
-  for (size_t i = 0; i < batch.size(); ++i) arguments->SetList(i + 1, batch[i].ToCefList());
+  size_t index = 1;
+  batch.ForEach([&arguments, &index](const LogQueue::View& entry) {
+    arguments->SetList(index++, LogEntry::MakeCefList(entry.time, entry.source, entry.level,
+                                                      entry.thread, entry.message, entry.logger));
+  });
   listener->SendProcessMessage(PID_RENDERER, message);
 }
 

@@ -25,6 +25,7 @@
 #include "osx/io/Process.h"
 #include "shared/game/LaunchError.h"
 #include "shared/game/LogEntry.h"
+#include "shared/game/LogQueue.h"
 #include "shared/ui/Analytics.h"
 
 // One game instance's link to the page that created it and the monitor of its game: the
@@ -65,6 +66,11 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
 
   // Any thread. Written to the engine log and queued for the page's log listener.
   void Log(LogEntry entry);
+  // Any thread: the two halves of Log, for a producer of many entries in a row (a preparation
+  // task). Each entry goes to the engine log as it is made, and all of them are queued in one
+  // go, so that the producers do not meet at the queue's lock for every line.
+  static void WriteToEngineLog(const LogEntry& entry);
+  void QueueWritten(const std::vector<LogEntry>& entries);
   void SetLogListener(CefRefPtr<CefBrowser> window);
   void TickLogMessages(const boost::system::error_code& error);
   void ProcessLogMessages();
@@ -99,7 +105,7 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   CefRefPtr<CefBrowser> browser;
   std::shared_ptr<Process> process;
   CloseCallback onClosed;
-  std::vector<LogEntry> pendingLogs;
+  LogQueue pendingLogs;
   CefRefPtr<CefBrowser> logListener;
   // Guards the browser, the close callback, the log queue, its listener, the kept lines and
   // the files to remove.

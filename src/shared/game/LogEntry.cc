@@ -1,5 +1,7 @@
 #include "shared/game/LogEntry.h"
 
+#include <time.h>
+
 #include <utility>
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
@@ -12,6 +14,22 @@ boost::posix_time::ptime LatestTime() {
   return boost::posix_time::ptime(boost::gregorian::date(boost::gregorian::max_date_time),
                                   boost::posix_time::hours(24) -
                                       boost::posix_time::milliseconds(1));
+}
+
+// The current UTC time with microseconds. The microsecond clock's own reading goes through a
+// broken-down calendar time, which cost more than the rest of an entry of the preparation.
+boost::posix_time::ptime UtcNow() {
+  static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return epoch + boost::posix_time::seconds(now.tv_sec) +
+         boost::posix_time::microseconds(now.tv_nsec / 1000);
+}
+
+CefString Text(std::string_view text) {
+  CefString converted;
+  converted.FromString(text.data(), text.size());
+  return converted;
 }
 
 std::string ToLowerAscii(std::string text) {
@@ -44,22 +62,34 @@ LogEntry::LogEntry(Level level, std::string message)
                "launcher",
                "main",
                std::move(message),
-               boost::posix_time::microsec_clock::universal_time()) {}
+               UtcNow()) {}
 
 std::string LogEntry::ToString() const {
-  return SourceToString(source) + "/" + logger + " (" + thread + ") " + LevelToString(level) +
-         " " + message;
+  const std::string sourceText = SourceToString(source);
+  const std::string levelText = LevelToString(level);
+  std::string text;
+  text.reserve(sourceText.size() + logger.size() + thread.size() + levelText.size() +
+               message.size() + 5);
+  text.append(sourceText).append("/").append(logger).append(" (").append(thread).append(") ");
+  text.append(levelText).append(" ").append(message);
+  return text;
 }
 
 CefRefPtr<CefListValue> LogEntry::ToCefList() const {
+  return MakeCefList(time, source, level, thread, message, logger);
+}
+
+CefRefPtr<CefListValue> LogEntry::MakeCefList(const boost::posix_time::ptime& time, Source source,
+                                              Level level, std::string_view thread,
+                                              std::string_view message, std::string_view logger) {
   const int64_t milliseconds = (time - EPOCH).total_microseconds() / 1000;
   CefRefPtr<CefListValue> list = CefListValue::Create();
   list->SetString(0, std::to_string(milliseconds));
   list->SetString(1, SourceToString(source));
   list->SetString(2, LevelToString(level));
-  list->SetString(3, thread);
-  list->SetString(4, message);
-  list->SetString(5, logger);
+  list->SetString(3, Text(thread));
+  list->SetString(4, Text(message));
+  list->SetString(5, Text(logger));
   return list;
 }
 

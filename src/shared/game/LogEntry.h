@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -40,6 +41,10 @@ class LogEntry {
   // The per-entry payload of the page's log messages: time in milliseconds, source, level,
   // thread, message, logger.
   CefRefPtr<CefListValue> ToCefList() const;
+  // The same payload for an entry held in pieces elsewhere (a packed queue).
+  static CefRefPtr<CefListValue> MakeCefList(const boost::posix_time::ptime& time, Source source,
+                                             Level level, std::string_view thread,
+                                             std::string_view message, std::string_view logger);
 
   static std::string SourceToString(Source source);
   static std::string LevelToString(Level level);

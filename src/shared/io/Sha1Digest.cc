@@ -24,6 +24,8 @@ bool IsLowerHex(const std::string& text) {
 }  // namespace
 
 boost::optional<std::string> NormalizeSha1Digest(const std::string& text) {
+  // Most digests come normalised already, one per file of an instance.
+  if (text.size() == kSha1Digits && IsLowerHex(text)) return text;
   std::string digest = TrimmedLowerCase(text);
   if (digest.size() != kSha1Digits || !IsLowerHex(digest))
     return boost::none;
