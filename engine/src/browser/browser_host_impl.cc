@@ -154,8 +154,7 @@ bool BrowserHostImpl::HasDocument() {
 bool BrowserHostImpl::SendProcessMessage(CefProcessId target_process,
                                          CefRefPtr<CefProcessMessage> message) {
   if (target_process != PID_RENDERER || !renderer_) return false;
-  CefRefPtr<CefListValue> frame = MakeProcessMessageFrame(kFrameProcessMessage, message);
-  return frame && renderer_->Send(frame);
+  return renderer_->SendProcessMessage(message);
 }
 
 void BrowserHostImpl::CloseBrowser(bool force_close) {

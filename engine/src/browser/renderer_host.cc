@@ -74,12 +74,17 @@ RendererHost::RendererHost(int browser_id, pid_t pid, std::shared_ptr<MessageCha
 
 RendererHost::~RendererHost() = default;
 
+bool RendererHost::Accepting() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return !exited_ && !close_requested_;
+}
+
 bool RendererHost::Send(CefRefPtr<CefListValue> frame) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (exited_ || close_requested_) return false;
-  }
-  return channel_->Send(frame);
+  return Accepting() && channel_->Send(frame);
+}
+
+bool RendererHost::SendProcessMessage(CefRefPtr<CefProcessMessage> message) {
+  return Accepting() && channel_->SendProcessMessage(message);
 }
 
 void RendererHost::RequestClose() {

@@ -37,6 +37,7 @@ class RendererHost : public std::enable_shared_from_this<RendererHost> {
 
   // Never blocks; false once the renderer is gone or closing.
   bool Send(CefRefPtr<CefListValue> frame);
+  bool SendProcessMessage(CefRefPtr<CefProcessMessage> message);
 
   // Asks the renderer to release its documents and end.
   void RequestClose();
@@ -53,6 +54,7 @@ class RendererHost : public std::enable_shared_from_this<RendererHost> {
   RendererHost(int browser_id, pid_t pid, std::shared_ptr<MessageChannel> channel);
 
   void Reap(GoneSink on_gone);
+  bool Accepting();
 
   const int browser_id_;
   const pid_t pid_;

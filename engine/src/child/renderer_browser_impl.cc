@@ -47,8 +47,7 @@ bool RendererBrowserImpl::HasDocument() {
 bool RendererBrowserImpl::SendProcessMessage(CefProcessId target_process,
                                              CefRefPtr<CefProcessMessage> message) {
   if (target_process != PID_BROWSER || IsDetached()) return false;
-  CefRefPtr<CefListValue> frame = MakeProcessMessageFrame(kFrameProcessMessage, message);
-  return frame && RendererClient::SendToBrowserFromAnyThread(frame);
+  return RendererClient::SendProcessMessageToBrowserFromAnyThread(message);
 }
 
 std::string RendererBrowserImpl::GetURL() {

@@ -32,6 +32,11 @@ PublishedChannel& Published() {
   return *published;
 }
 
+std::shared_ptr<MessageChannel> PublishedChannelNow() {
+  std::lock_guard<std::mutex> guard(Published().lock);
+  return Published().channel;
+}
+
 void PublishChannel(std::shared_ptr<MessageChannel> channel) {
   std::lock_guard<std::mutex> guard(Published().lock);
   Published().channel = std::move(channel);
@@ -92,12 +97,14 @@ RendererClient::RendererClient(CefRefPtr<CefApp> application,
 bool RendererClient::SendToBrowser(CefRefPtr<CefListValue> frame) { return channel_->Send(frame); }
 
 bool RendererClient::SendToBrowserFromAnyThread(CefRefPtr<CefListValue> frame) {
-  std::shared_ptr<MessageChannel> channel;
-  {
-    std::lock_guard<std::mutex> guard(Published().lock);
-    channel = Published().channel;
-  }
+  std::shared_ptr<MessageChannel> channel = PublishedChannelNow();
   return channel && channel->Send(frame);
+}
+
+bool RendererClient::SendProcessMessageToBrowserFromAnyThread(
+    CefRefPtr<CefProcessMessage> message) {
+  std::shared_ptr<MessageChannel> channel = PublishedChannelNow();
+  return channel && channel->SendProcessMessage(message);
 }
 
 CefRefPtr<RendererBrowserImpl> RendererClient::BrowserFor(int browser_id) {

@@ -31,6 +31,7 @@ class RendererClient {
   // Any thread, also while the renderer ends or after it has; false once the browser process
   // is gone or the renderer has ended.
   static bool SendToBrowserFromAnyThread(CefRefPtr<CefListValue> frame);
+  static bool SendProcessMessageToBrowserFromAnyThread(CefRefPtr<CefProcessMessage> message);
 
   // The application's render-process handler; null when the application has none.
   CefRefPtr<CefRenderProcessHandler> handler() const { return handler_; }

@@ -24,9 +24,12 @@ namespace {
 constexpr uint32_t kDefaultMaxFrameSize = 512u * 1024u * 1024u;
 std::atomic<uint32_t> g_max_frame_size{kDefaultMaxFrameSize};
 
+std::string ProcessMessageLabel(const CefString& name) {
+  return "Process message \"" + name.ToString() + "\"";
+}
+
 std::string FrameLabel(CefRefPtr<CefListValue> frame) {
-  if (frame->GetInt(0) == kFrameProcessMessage)
-    return "Process message \"" + frame->GetString(1).ToString() + "\"";
+  if (frame->GetInt(0) == kFrameProcessMessage) return ProcessMessageLabel(frame->GetString(1));
   return "Frame of kind " + std::to_string(frame->GetInt(0));
 }
 
@@ -69,12 +72,23 @@ void MessageChannel::StartWriter() {
 }
 
 bool MessageChannel::Send(CefRefPtr<CefListValue> frame) {
-  std::string bytes = EncodeFrame(frame);
+  return SendFrame(EncodeFrame(frame), [frame] { return FrameLabel(frame); });
+}
+
+bool MessageChannel::SendProcessMessage(CefRefPtr<CefProcessMessage> message) {
+  if (!message || !message->IsValid()) return false;
+  const CefString name = message->GetName();
+  return SendFrame(
+      EncodeProcessMessageFrame(kFrameProcessMessage, name, message->GetArgumentList()),
+      [name] { return ProcessMessageLabel(name); });
+}
+
+bool MessageChannel::SendFrame(std::string bytes, const std::function<std::string()>& label) {
   const size_t payload_size = bytes.size() - kFrameHeaderSize;
   // The peer would take a larger frame for a broken one and close the channel: refusing it
   // here keeps the channel, and the renderer behind it, for the messages that follow.
   if (payload_size > MaxFrameSize()) {
-    LOG(ERROR) << FrameLabel(frame) << " of " << payload_size
+    LOG(ERROR) << label() << " of " << payload_size
                << " bytes not sent: a message may take at most " << MaxFrameSize() << " bytes";
     return false;
   }

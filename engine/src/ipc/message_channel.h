@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "include/cef_process_message.h"
 #include "include/cef_task.h"
 #include "include/cef_values.h"
 #include "src/ipc/frame_reader.h"
@@ -51,6 +52,8 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   // Queues |frame| and returns at once; false once the channel is closed, and false with an
   // error line when the frame is larger than MaxFrameSize() (the channel stays open).
   bool Send(CefRefPtr<CefListValue> frame);
+  // Sends |message| as a kFrameProcessMessage frame, as Send would; false for an invalid one.
+  bool SendProcessMessage(CefRefPtr<CefProcessMessage> message);
 
   // Writes what is queued, then ends both directions. Any thread.
   void CloseAfterFlush();
@@ -71,6 +74,8 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
  private:
   explicit MessageChannel(int fd);
 
+  // |bytes| is a whole frame; |label| names it in the error line of a refusal.
+  bool SendFrame(std::string bytes, const std::function<std::string()>& label);
   void StartWriter();
   void ReadLoop(FrameHandler on_frame, ClosedHandler on_closed);
   void EndReading(const ClosedHandler& on_closed);

@@ -26,16 +26,6 @@ CefString ProcessMessageImpl::GetName() { return name_; }
 
 CefRefPtr<CefListValue> ProcessMessageImpl::GetArgumentList() { return arguments_; }
 
-CefRefPtr<CefListValue> MakeProcessMessageFrame(int kind, CefRefPtr<CefProcessMessage> message) {
-  if (!message || !message->IsValid()) return nullptr;
-  CefRefPtr<CefListValue> frame = CefListValue::Create();
-  frame->SetInt(0, kind);
-  frame->SetString(1, message->GetName());
-  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
-  frame->SetList(2, arguments ? arguments : CefListValue::Create());
-  return frame;
-}
-
 }  // namespace cefengine
 
 CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {

@@ -28,9 +28,6 @@ class ProcessMessageImpl : public CefProcessMessage {
   IMPLEMENT_REFCOUNTING(ProcessMessageImpl);
 };
 
-// The wire frame of |message|: [kind, name, arguments]; null for a null or invalid message.
-CefRefPtr<CefListValue> MakeProcessMessageFrame(int kind, CefRefPtr<CefProcessMessage> message);
-
 }  // namespace cefengine
 
 #endif  // CEF_SRC_IPC_PROCESS_MESSAGE_IMPL_H_

@@ -243,14 +243,35 @@ std::string EncodeListValue(CefRefPtr<CefListValue> list) {
   return writer.Take();
 }
 
+namespace {
+
+std::string WithSizeInHeader(std::string bytes) {
+  const uint32_t size = static_cast<uint32_t>(bytes.size() - kFrameHeaderSize);
+  for (size_t i = 0; i < kFrameHeaderSize; ++i) bytes[i] = static_cast<char>(size >> (8 * i));
+  return bytes;
+}
+
+}  // namespace
+
 std::string EncodeFrame(CefRefPtr<CefListValue> list) {
   Writer writer;
   writer.U32(0);
   writer.List(list);
-  std::string bytes = writer.Take();
-  const uint32_t size = static_cast<uint32_t>(bytes.size() - kFrameHeaderSize);
-  for (size_t i = 0; i < kFrameHeaderSize; ++i) bytes[i] = static_cast<char>(size >> (8 * i));
-  return bytes;
+  return WithSizeInHeader(writer.Take());
+}
+
+std::string EncodeProcessMessageFrame(int kind, const CefString& name,
+                                      CefRefPtr<CefListValue> arguments) {
+  Writer writer;
+  writer.U32(0);
+  writer.U32(3);
+  writer.Byte(kTagInt);
+  writer.U32(static_cast<uint32_t>(kind));
+  writer.Byte(kTagString);
+  writer.Text(name);
+  writer.Byte(kTagList);
+  writer.List(arguments);
+  return WithSizeInHeader(writer.Take());
 }
 
 CefRefPtr<CefListValue> DecodeListValue(const std::string& bytes) {

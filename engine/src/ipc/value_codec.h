@@ -19,6 +19,10 @@ namespace cefengine {
 constexpr size_t kFrameHeaderSize = 4;
 // The whole frame of |list|, header included, so that sending it copies nothing more.
 std::string EncodeFrame(CefRefPtr<CefListValue> list);
+// The frame of the list [kind, name, arguments] (a null |arguments| as an empty list), as
+// EncodeFrame would make it, without that list: setting the arguments in it would copy them.
+std::string EncodeProcessMessageFrame(int kind, const CefString& name,
+                                      CefRefPtr<CefListValue> arguments);
 
 // Null when the |size| bytes at |data| are not a complete encoded list.
 CefRefPtr<CefListValue> DecodeListValue(const char* data, size_t size);

@@ -51,3 +51,37 @@ TEST(ValueCodecTest, NestingBeyondTheLimitIsRefused) {
   }
   EXPECT_FALSE(cefengine::DecodeListValue(cefengine::EncodeListValue(deep)));
 }
+
+// A frame is its payload's size, then the payload; a process message's frame is the one of the
+// list [kind, name, arguments], with text of every kind in the name.
+TEST(ValueCodecTest, FramesCarryTheirSizeAndAProcessMessageFrameIsItsList) {
+  const std::string payload = cefengine::EncodeListValue(Sample());
+  const std::string frame = cefengine::EncodeFrame(Sample());
+  ASSERT_EQ(cefengine::kFrameHeaderSize + payload.size(), frame.size());
+  const uint32_t size = static_cast<unsigned char>(frame[0]) |
+                        static_cast<unsigned char>(frame[1]) << 8 |
+                        static_cast<unsigned char>(frame[2]) << 16 |
+                        static_cast<uint32_t>(static_cast<unsigned char>(frame[3])) << 24;
+  EXPECT_EQ(payload.size(), size);
+  EXPECT_EQ(payload, frame.substr(cefengine::kFrameHeaderSize));
+
+  const CefString names[] = {CefString(""), CefString("echo"),
+                             CefString("gr\xc3\xbc\xc3\x9f, \xe2\x9c\x93 and \xf0\x9f\x8e\xae"),
+                             CefString(std::u16string(u"lone \xd800 surrogate"))};
+  for (const CefString& name : names) {
+    for (CefRefPtr<CefListValue> arguments : {Sample(), CefRefPtr<CefListValue>()}) {
+      CefRefPtr<CefListValue> list = CefListValue::Create();
+      list->SetInt(0, 10);
+      list->SetString(1, name);
+      list->SetList(2, arguments ? arguments : CefListValue::Create());
+      EXPECT_EQ(cefengine::EncodeFrame(list),
+                cefengine::EncodeProcessMessageFrame(10, name, arguments))
+          << name.ToString();
+      CefRefPtr<CefListValue> decoded = cefengine::DecodeListValue(
+          cefengine::EncodeProcessMessageFrame(10, name, arguments).substr(
+              cefengine::kFrameHeaderSize));
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(CefString(name.ToString()), decoded->GetString(1));
+    }
+  }
+}
