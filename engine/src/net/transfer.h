@@ -117,7 +117,6 @@ class Transfer {
   std::string held_;
   bool stalled_ = false;
   bool receiver_gone_ = false;
-  bool connected_ = false;
   curl_off_t last_dlnow_ = 0;
   curl_off_t last_ulnow_ = 0;
   std::chrono::steady_clock::time_point last_activity_;
