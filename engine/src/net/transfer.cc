@@ -13,9 +13,12 @@ namespace cefengine {
 
 namespace {
 
-// Bytes received but not yet handed to the client after which the transfer
-// waits for the client's thread.
+// Bytes received but not yet taken by the client (or still held by it) after which the
+// transfer waits for the client. A paused transfer goes on once a little room was made: a
+// long pause fills the socket and stops the sender, whose data then comes back slowly enough
+// to leave a busy client (a disk, a digest) idle.
 constexpr size_t kMaxQueuedBytes = 4 * 1024 * 1024;
+constexpr size_t kResumeBelowBytes = kMaxQueuedBytes - 512 * 1024;
 constexpr long kReadBufferSize = 64 * 1024;
 constexpr long kMaxRedirects = 20;
 constexpr int64_t kMaxHeldBody = 64 * 1024;
@@ -128,12 +131,13 @@ void Transfer::Finish(CURLcode result) {
   Complete(UR_SUCCESS, ERR_NONE);
 }
 
-void Transfer::DriveWithoutBlocking() {
+void Transfer::DriveWithoutBlocking(std::function<void()> wake) {
   without_blocking_ = true;
+  control_->SetWaker(std::move(wake));
 }
 
 bool Transfer::CanResume() {
-  return paused_ && (control_->IsCanceled() || control_->HasRoom(kMaxQueuedBytes));
+  return paused_ && control_->ResumeIfRoom();
 }
 
 void Transfer::Resumed() {
@@ -291,7 +295,8 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
     return 0;
   // Waiting for the client would stop the thread that drives the transfer, which may be the
   // client's own: the transfer pauses instead, and curl hands the same bytes again later.
-  if (transfer->without_blocking_ && !transfer->control_->HasRoom(kMaxQueuedBytes)) {
+  if (transfer->without_blocking_ &&
+      transfer->control_->PauseUnlessRoom(kMaxQueuedBytes, kResumeBelowBytes)) {
     transfer->paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,8 +75,9 @@ class Transfer {
   bool Begin(CURL* easy, CURLSH* share);
   void Finish(CURLcode result);
   // Before Begin: the transfer never blocks its thread; with too much data waiting for the
-  // client it pauses instead, until CanResume.
-  void DriveWithoutBlocking();
+  // client it pauses instead, until CanResume. |wake| (any thread) has the thread look at
+  // CanResume soon, once the client took enough.
+  void DriveWithoutBlocking(std::function<void()> wake);
   bool CanResume();
   void Resumed();
   // True once the transfer went without progress for longer than its time-outs allow (its

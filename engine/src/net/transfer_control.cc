@@ -1,5 +1,7 @@
 #include "src/net/transfer_control.h"
 
+#include <utility>
+
 namespace cefengine {
 
 void TransferControl::Cancel() {
@@ -21,9 +23,26 @@ bool TransferControl::WaitForRoom(size_t limit) {
   return !canceled_;
 }
 
-bool TransferControl::HasRoom(size_t limit) {
+void TransferControl::SetWaker(std::function<void()> wake) {
   std::lock_guard<std::mutex> guard(lock_);
-  return queued_ < limit;
+  wake_ = std::move(wake);
+}
+
+bool TransferControl::PauseUnlessRoom(size_t limit, size_t resume_below) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (queued_ < limit)
+    return false;
+  paused_ = true;
+  resume_below_ = resume_below;
+  return true;
+}
+
+bool TransferControl::ResumeIfRoom() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!canceled_ && queued_ >= resume_below_)
+    return false;
+  paused_ = false;
+  return true;
 }
 
 void TransferControl::AddQueued(size_t bytes) {
@@ -32,11 +51,17 @@ void TransferControl::AddQueued(size_t bytes) {
 }
 
 void TransferControl::Consumed(size_t bytes) {
+  std::function<void()> wake;
   {
     std::lock_guard<std::mutex> guard(lock_);
     queued_ -= bytes < queued_ ? bytes : queued_;
+    // Each release below the mark wakes the worker until it has resumed.
+    if (paused_ && queued_ < resume_below_)
+      wake = wake_;
   }
   changed_.notify_all();
+  if (wake)
+    wake();
 }
 
 }  // namespace cefengine

@@ -39,7 +39,13 @@ void TransferDriver::Start(std::unique_ptr<Transfer> transfer) {
     TransferPool::Get().Start(std::move(transfer));
     return;
   }
-  transfer->DriveWithoutBlocking();
+  // A client that releases held data on a thread of its own resumes a paused transfer
+  // through the poll's wake-up.
+  std::weak_ptr<TransferDriver> weak = weak_from_this();
+  transfer->DriveWithoutBlocking([weak] {
+    if (std::shared_ptr<TransferDriver> driver = weak.lock())
+      driver->Wake();
+  });
   if (!transfer->Begin(easy, share_)) {
     curl_easy_cleanup(easy);
     return;

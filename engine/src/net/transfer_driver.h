@@ -16,7 +16,7 @@
 
 namespace cefengine {
 
-class TransferDriver : public LoopPump {
+class TransferDriver : public LoopPump, public std::enable_shared_from_this<TransferDriver> {
  public:
   // IO thread: the driver of the IO thread's loop, made and attached to it on first use.
   static std::shared_ptr<TransferDriver> ForIoThread();

@@ -33,6 +33,9 @@ class URLRequestImpl : public CefURLRequest, public TransferDelegate {
   CefRefPtr<CefResponse> GetResponse() override;
   void Cancel() override;
 
+  // Any thread: what the request and its transfer share (DownloadBacklog reaches it).
+  const std::shared_ptr<TransferControl>& control() const { return control_; }
+
   // TransferDelegate, network worker thread.
   bool OnTransferResponse(const TransferResponse& response) override;
   bool OnTransferData(std::string chunk, int64_t current, int64_t total) override;

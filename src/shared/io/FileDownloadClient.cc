@@ -175,13 +175,10 @@ bool FileDownloadClient::Keep(CefRefPtr<CefURLRequest> request, const char* data
 
 bool FileDownloadClient::WriteBlock(CefRefPtr<CefURLRequest> request) {
   const bool seen = !writer;
-  if (!writer && file) {
-    writer = SequencedFileWriter::Start(file, dataCallback);
-    if (writer)
-      file = nullptr;
-  }
+  if (!writer && file)
+    StartWriter(request);
   if (writer) {
-    if (writer->Write(std::move(block), seen)) {
+    if (HandOver(std::move(block), seen)) {
       block = writer->TakeBuffer();
       return true;
     }
@@ -198,6 +195,27 @@ bool FileDownloadClient::WriteBlock(CefRefPtr<CefURLRequest> request) {
   if (written)
     return true;
   ReportWriteError(request, file->LastError());
+  return false;
+}
+
+void FileDownloadClient::StartWriter(CefRefPtr<CefURLRequest> request) {
+  // What waits for the disk counts as not yet taken from the request: past the request's
+  // bound the transfer pauses, and this thread never waits for the disk.
+  backlog = cefengine::DownloadBacklog::Of(request);
+  cefengine::DownloadBacklog released = backlog;
+  writer = SequencedFileWriter::Start(file, dataCallback,
+                                      [released](size_t length) { released.Release(length); });
+  if (writer)
+    file = nullptr;
+}
+
+bool FileDownloadClient::HandOver(std::string handed, bool seen) {
+  const size_t length = handed.size();
+  // Held before the writer has it: it may be written and released at once.
+  backlog.Hold(length);
+  if (writer->Write(std::move(handed), seen))
+    return true;
+  backlog.Release(length);
   return false;
 }
 
@@ -239,7 +257,7 @@ void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
     return;
   }
   // The outcome waits for the disk; what failed meanwhile shows in what the writer reports.
-  writer->Write(std::move(block), false);
+  HandOver(std::move(block), false);
   FinishWriting(request);
 }
 

@@ -9,6 +9,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/optional.hpp>
 
+#include "include/cef_download_backlog.h"
 #include "include/cef_urlrequest.h"
 #include "shared/game/LaunchError.h"
 #include "shared/io/DownloadRequestClient.h"
@@ -21,8 +22,9 @@
 // temporary file is removed after every outcome. Runs on the thread that
 // created the request (the IO thread). The body is written in large blocks;
 // once it passes one block, on a thread of its own, so that the data
-// callback (the digest) and the disk work at once. The validation and the
-// move into place wait until every byte is written.
+// callback (the digest) and the disk work at once; while too much waits for
+// them, the request pauses, and this thread goes on with other work. The
+// validation and the move into place wait until every byte is written.
 class FileDownloadClient : public DownloadRequestClient {
  public:
   using CompleteCallback = std::function<void(CefRefPtr<FileDownloadClient>)>;
@@ -65,6 +67,10 @@ class FileDownloadClient : public DownloadRequestClient {
   // Adds the bytes to the blocks to write; false when the failure of a write was reported.
   bool Keep(CefRefPtr<CefURLRequest> request, const char* data, size_t length);
   bool WriteBlock(CefRefPtr<CefURLRequest> request);
+  // The writer takes the file over, when a thread can be had for it.
+  void StartWriter(CefRefPtr<CefURLRequest> request);
+  // False when the writer failed or was abandoned (the block is dropped).
+  bool HandOver(std::string handed, bool seen);
   void ReportWriteError(CefRefPtr<CefURLRequest> request, boost::system::error_code error);
   void ReportCloseError(CefRefPtr<CefURLRequest> request, boost::system::error_code error);
   // The writer writes what is left and closes the file; then OnWritten runs.
@@ -89,6 +95,8 @@ class FileDownloadClient : public DownloadRequestClient {
   // The temporary file while this thread writes it; `writer` has it once it writes.
   CefRefPtr<ExclusiveFileWriteHandler> file;
   CefRefPtr<SequencedFileWriter> writer;
+  // Counts what the writer holds against the request's bound.
+  cefengine::DownloadBacklog backlog;
   std::string block;
   CefString displayName;
   boost::filesystem::path target;

@@ -13,11 +13,6 @@
 
 namespace {
 
-// Enough for the blocks that wait at most and the one being written: no block is ever
-// allocated again once the writing runs at its pace.
-constexpr size_t kMaxSpareBuffers =
-    SequencedFileWriter::kMaxWaitingBytes / SequencedFileWriter::kBlockSize + 2;
-
 bool StartThread(const char* name, std::function<void()> run) {
   try {
     // Detached: the thread holds the writer, and nobody has to wait for its last write.
@@ -36,9 +31,11 @@ bool StartThread(const char* name, std::function<void()> run) {
 
 CefRefPtr<SequencedFileWriter> SequencedFileWriter::Start(
     CefRefPtr<ExclusiveFileWriteHandler> file,
-    InspectCallback inspect) {
+    InspectCallback inspect,
+    ReleasedCallback released) {
   const bool inspects = static_cast<bool>(inspect);
-  CefRefPtr<SequencedFileWriter> writer = new SequencedFileWriter(file, std::move(inspect));
+  CefRefPtr<SequencedFileWriter> writer =
+      new SequencedFileWriter(file, std::move(inspect), std::move(released));
   // The inspecting thread never touches the file: when the writing thread cannot start after
   // it, the file is still the caller's.
   if (inspects && !StartThread("download_see", [writer] { writer->InspectAll(); })) {
@@ -54,8 +51,12 @@ CefRefPtr<SequencedFileWriter> SequencedFileWriter::Start(
 }
 
 SequencedFileWriter::SequencedFileWriter(CefRefPtr<ExclusiveFileWriteHandler> file,
-                                         InspectCallback inspect)
-    : file(std::move(file)), inspect(std::move(inspect)), inspects(static_cast<bool>(this->inspect)),
+                                         InspectCallback inspect,
+                                         ReleasedCallback released)
+    : file(std::move(file)),
+      inspect(std::move(inspect)),
+      inspects(static_cast<bool>(this->inspect)),
+      released(std::move(released)),
       inspecting(inspects) {}
 
 bool SequencedFileWriter::Write(std::string block, bool seen) {
@@ -63,17 +64,9 @@ bool SequencedFileWriter::Write(std::string block, bool seen) {
     return !WriteError();
   bool toBeSeen = false;
   {
-    std::unique_lock<std::mutex> guard(lock);
-    // Once held back, the producer goes on only when half the room is free again: fewer
-    // wake-ups while the disk sets the pace.
-    if (waitingBytes >= kMaxWaitingBytes) {
-      roomMade.wait(guard, [this] {
-        return failed || abandoned || waitingBytes <= kMaxWaitingBytes / 2;
-      });
-    }
+    std::lock_guard<std::mutex> guard(lock);
     if (failed || abandoned)
       return false;
-    waitingBytes += block.size();
     toBeSeen = inspects && !seen;
     (toBeSeen ? toInspect : toWrite).push_back(std::move(block));
   }
@@ -119,10 +112,11 @@ void SequencedFileWriter::Abandon() {
     abandoned = true;
     droppedToInspect.swap(toInspect);
     droppedToWrite.swap(toWrite);
-    waitingBytes = 0;
     unreported.swap(finished);
   }
   NotifyAll();
+  Release(droppedToInspect);
+  Release(droppedToWrite);
 }
 
 void SequencedFileWriter::InspectAll() {
@@ -153,14 +147,21 @@ bool SequencedFileWriter::NextToInspect(std::string& block) {
 }
 
 void SequencedFileWriter::Inspected(std::string block) {
+  const size_t length = block.size();
+  bool dropped = false;
   {
     std::lock_guard<std::mutex> guard(lock);
-    // After a failure or Abandon the block is dropped here, outside the lock.
-    if (abandoned || failed)
-      return;
-    toWrite.push_back(std::move(block));
+    dropped = abandoned || failed;
+    if (!dropped)
+      toWrite.push_back(std::move(block));
   }
-  writable.notify_one();
+  if (!dropped) {
+    writable.notify_one();
+    return;
+  }
+  // After a failure or Abandon the block is dropped here, outside the lock.
+  if (released)
+    released(length);
 }
 
 void SequencedFileWriter::WriteAll() {
@@ -197,11 +198,9 @@ bool SequencedFileWriter::NextToWrite(std::string& block) {
 void SequencedFileWriter::Written(std::string block, bool ok) {
   std::deque<std::string> droppedToInspect;
   std::deque<std::string> droppedToWrite;
-  bool roomForProducer = false;
+  const size_t length = block.size();
   {
     std::lock_guard<std::mutex> guard(lock);
-    waitingBytes -= block.size() < waitingBytes ? block.size() : waitingBytes;
-    roomForProducer = waitingBytes <= kMaxWaitingBytes / 2;
     if (!ok && !failed) {
       failed = true;
       writeError = file->LastError();
@@ -210,23 +209,32 @@ void SequencedFileWriter::Written(std::string block, bool ok) {
       // What follows a failed write can never make a whole file.
       droppedToInspect.swap(toInspect);
       droppedToWrite.swap(toWrite);
-      waitingBytes = 0;
     }
-    if (ok && spareBuffers.size() < kMaxSpareBuffers) {
+    // No more buffers are ever kept than blocks were under way at once, which the producer
+    // bounds.
+    if (ok) {
       block.clear();
       spareBuffers.push_back(std::move(block));
     }
   }
   if (!ok)
     NotifyAll();
-  else if (roomForProducer)
-    roomMade.notify_one();
+  if (released)
+    released(length);
+  Release(droppedToInspect);
+  Release(droppedToWrite);
 }
 
 void SequencedFileWriter::NotifyAll() {
-  roomMade.notify_all();
   inspectable.notify_all();
   writable.notify_all();
+}
+
+void SequencedFileWriter::Release(const std::deque<std::string>& dropped) {
+  if (!released)
+    return;
+  for (const std::string& block : dropped)
+    released(block.size());
 }
 
 void SequencedFileWriter::ReportFinished(const Outcome& outcome) {

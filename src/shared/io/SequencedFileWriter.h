@@ -15,9 +15,10 @@
 #include "shared/io/ExclusiveFileWriteHandler.h"
 
 // Writes the blocks of one file in order on a thread of its own, and has each block seen
-// first (hashed) on another, so that receiving, seeing and writing go on at once. What waits
-// is bounded: beyond kMaxWaitingBytes the producer waits. The first failed write ends the
-// writing; later blocks are dropped.
+// first (hashed) on another, so that receiving, seeing and writing go on at once. The producer
+// never waits: it bounds what waits itself, by counting each block it hands over until the
+// writer has released it (FileDownloadClient pauses its request then). The first failed write
+// ends the writing; later blocks are dropped.
 class SequencedFileWriter : public CefBaseRefCounted {
  public:
   struct Outcome {
@@ -29,20 +30,23 @@ class SequencedFileWriter : public CefBaseRefCounted {
   using FinishedCallback = std::function<void(Outcome)>;
   // Sees each block before it is written, in order, one call at a time.
   using InspectCallback = std::function<void(const void* data, size_t length)>;
+  // Runs once for each block Write took, with its length, when it was written or dropped; on
+  // any thread, never under the writer's lock.
+  using ReleasedCallback = std::function<void(size_t length)>;
 
   // Large writes, and few hand-overs per file; small enough to stay in a core's cache
   // between being seen and being written.
   static constexpr size_t kBlockSize = 256 * 1024;
-  static constexpr size_t kMaxWaitingBytes = 8 * 1024 * 1024;
 
   // Takes `file` over; null when no thread can be started (`file` is then left alone).
-  // `inspect` may be empty.
+  // `inspect` and `released` may be empty.
   static CefRefPtr<SequencedFileWriter> Start(CefRefPtr<ExclusiveFileWriteHandler> file,
-                                              InspectCallback inspect);
+                                              InspectCallback inspect,
+                                              ReleasedCallback released);
 
-  // Producer thread. Queues `block`, to be inspected unless it was `seen` already; waits
-  // while kMaxWaitingBytes wait. False once a write failed (WriteError tells why), and the
-  // block is dropped.
+  // Producer thread. Queues `block`, to be inspected unless it was `seen` already. False once
+  // a write failed (WriteError tells why) or the writer was abandoned: the block is dropped,
+  // and not released.
   bool Write(std::string block, bool seen);
   // Producer thread: an empty buffer for the next block, with the memory of one written
   // before when there is one.
@@ -58,7 +62,9 @@ class SequencedFileWriter : public CefBaseRefCounted {
   void Abandon();
 
  private:
-  SequencedFileWriter(CefRefPtr<ExclusiveFileWriteHandler> file, InspectCallback inspect);
+  SequencedFileWriter(CefRefPtr<ExclusiveFileWriteHandler> file,
+                      InspectCallback inspect,
+                      ReleasedCallback released);
 
   // The inspecting thread.
   void InspectAll();
@@ -72,20 +78,19 @@ class SequencedFileWriter : public CefBaseRefCounted {
   void Written(std::string block, bool ok);
   void ReportFinished(const Outcome& outcome);
   void NotifyAll();
+  void Release(const std::deque<std::string>& dropped);
 
   CefRefPtr<ExclusiveFileWriteHandler> file;
   InspectCallback inspect;
   const bool inspects;
+  const ReleasedCallback released;
 
   std::mutex lock;
-  // The producer waits for room, each step for its blocks.
-  std::condition_variable roomMade;
+  // Each step waits for its blocks.
   std::condition_variable inspectable;
   std::condition_variable writable;
   std::deque<std::string> toInspect;
   std::deque<std::string> toWrite;
-  // From Write until written.
-  size_t waitingBytes = 0;
   std::vector<std::string> spareBuffers;
   boost::system::error_code writeError;
   bool failed = false;

@@ -1,12 +1,15 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include "include/cef_download_backlog.h"
 #include "include/cef_urlrequest.h"
 #include "src/net/curl_errors.h"
 #include "src/net/net_settings.h"
@@ -85,6 +88,81 @@ class RecordingClient : public CefURLRequestClient {
   std::future<void> future_ = done_.get_future();
 
   IMPLEMENT_REFCOUNTING(RecordingClient);
+};
+
+// Holds every chunk it gets, as a client that passes the body on to a slow disk would, until
+// the test lets go of what it holds; from then on it takes chunks as they come.
+class HoldingClient : public CefURLRequestClient {
+  // Made before the futures below.
+  std::promise<void> heldEnough_;
+  std::promise<void> done_;
+
+ public:
+  void OnRequestComplete(CefRefPtr<CefURLRequest> request) override {
+    status_ = request->GetRequestStatus();
+    done_.set_value();
+  }
+  void OnUploadProgress(CefRefPtr<CefURLRequest>, int64_t, int64_t) override {}
+  void OnDownloadProgress(CefRefPtr<CefURLRequest>, int64_t, int64_t) override {}
+  void OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data, size_t length) override {
+    body_.append(static_cast<const char*>(data), length);
+    bool hold = false;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      hold = !letGo_;
+      if (hold) {
+        backlog_ = cefengine::DownloadBacklog::Of(request);
+        held_ += length;
+        mostHeld_ = std::max(mostHeld_, held_);
+        if (held_ >= kHeldEnough && !heldEnoughSet_) {
+          heldEnoughSet_ = true;
+          heldEnough_.set_value();
+        }
+      }
+    }
+    if (hold)
+      backlog_.Hold(length);
+  }
+  bool GetAuthCredentials(bool, const CefString&, int, const CefString&, const CefString&,
+                          CefRefPtr<CefAuthCallback>) override {
+    return false;
+  }
+
+  // Any thread.
+  void LetGo() {
+    size_t held = 0;
+    cefengine::DownloadBacklog backlog;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      letGo_ = true;
+      held = held_;
+      held_ = 0;
+      backlog = backlog_;
+    }
+    backlog.Release(held);
+  }
+  size_t MostHeld() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return mostHeld_;
+  }
+
+  // Less than the engine's bound, which the client reaches before the transfer pauses.
+  static constexpr size_t kHeldEnough = 3 * 1024 * 1024;
+  std::future<void> heldEnough = heldEnough_.get_future();
+  std::future<void> done = done_.get_future();
+  // Read once done.
+  std::string body_;
+  cef_urlrequest_status_t status_ = UR_UNKNOWN;
+
+ private:
+  std::mutex lock_;
+  cefengine::DownloadBacklog backlog_;
+  size_t held_ = 0;
+  size_t mostHeld_ = 0;
+  bool letGo_ = false;
+  bool heldEnoughSet_ = false;
+
+  IMPLEMENT_REFCOUNTING(HoldingClient);
 };
 
 class URLRequestTest : public ::testing::Test {
@@ -245,6 +323,26 @@ TEST_F(URLRequestTest, SendsTheConfiguredUserAgent) {
   ASSERT_EQ(1u, server_->Requests().size());
   EXPECT_EQ("TestAgent/1.0", server_->Requests()[0].headers["user-agent"]);
   EXPECT_EQ("GET", server_->Requests()[0].method);
+}
+
+TEST_F(URLRequestTest, WhatTheClientHoldsPausesTheTransferUntilReleasedElsewhere) {
+  const size_t size = 32 * 1024 * 1024;
+  CefRefPtr<HoldingClient> client = new HoldingClient();
+  ASSERT_TRUE(threads_.RunAndWait(TID_IO, [&] {
+    CefRefPtr<CefRequest> request = CefRequest::Create();
+    request->SetURL(server_->Url("/_test/bytes/" + std::to_string(size)));
+    CefURLRequest::Create(request, client.get(), nullptr);
+  }));
+  ASSERT_EQ(std::future_status::ready, client->heldEnough.wait_for(std::chrono::seconds(30)));
+  // The transfer waits without holding up the IO thread, and without timing out.
+  EXPECT_TRUE(threads_.Flush(TID_IO));
+  // Released on this thread, the transfer goes on: the IO thread is woken for it.
+  client->LetGo();
+  ASSERT_EQ(std::future_status::ready, client->done.wait_for(std::chrono::seconds(30)));
+  EXPECT_EQ(UR_SUCCESS, client->status_);
+  EXPECT_TRUE(test::TestHttpServer::PatternBytes(0, size) == client->body_);
+  // Far less than the body ever waited.
+  EXPECT_LT(client->MostHeld(), size_t{8} * 1024 * 1024);
 }
 
 TEST_F(URLRequestTest, CreateRefusesAThreadWithoutTaskQueue) {

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +47,40 @@ std::string ReadFile(const fs::path& path) {
   contents << in.rdbuf();
   return contents.str();
 }
+
+// A download whose blocks cannot get past the data callback, and so to the disk, until the
+// gate opens: as when the disk cannot keep up. The first block is seen on the IO thread and
+// passes.
+struct HeldDownload {
+  static constexpr int64_t kReceivedEnough = 3 * 1024 * 1024;
+
+  void Open() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      open = true;
+    }
+    opened.notify_all();
+  }
+  void WaitUnlessOnIo() {
+    if (CefCurrentlyOn(TID_IO))
+      return;
+    std::unique_lock<std::mutex> guard(lock);
+    opened.wait(guard, [this] { return open; });
+  }
+
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  // One call at a time, in order.
+  std::string dataSeen;
+  std::atomic<int64_t> seen{0};
+  // IO thread.
+  int64_t mostWaiting = 0;
+  Outcome outcome;
+  std::promise<void> receivedEnough;
+  bool receivedEnoughSet = false;
+  std::promise<void> done;
+};
 
 class FileDownloadClientTest : public ::testing::Test {
  protected:
@@ -122,6 +159,42 @@ class FileDownloadClientTest : public ::testing::Test {
     threads_.Flush(TID_IO);
     threads_.Flush(TID_IO);
     return *outcome;
+  }
+
+  // Starts downloading `size` bytes to `target` behind the closed gate, and waits until far
+  // more than a block has arrived.
+  std::shared_ptr<HeldDownload> StartHeldDownload(size_t size, const fs::path& target) {
+    auto held = std::make_shared<HeldDownload>();
+    CefRefPtr<FileDownloadClient> client = new FileDownloadClient(
+        [held](CefRefPtr<FileDownloadClient>) {
+          if (++held->outcome.completions == 1) held->done.set_value();
+        },
+        [held](CefRefPtr<FileDownloadClient>, int64_t current, int64_t) {
+          held->mostWaiting = std::max(held->mostWaiting, current - held->seen.load());
+          if (current >= HeldDownload::kReceivedEnough && !held->receivedEnoughSet) {
+            held->receivedEnoughSet = true;
+            held->receivedEnough.set_value();
+          }
+        },
+        [held](CefRefPtr<FileDownloadClient>, LaunchError error) {
+          held->outcome.error = error;
+          if (++held->outcome.errors == 1) held->done.set_value();
+        },
+        [held](const void* data, size_t length) {
+          held->WaitUnlessOnIo();
+          held->dataSeen.append(static_cast<const char*>(data), length);
+          held->seen += static_cast<int64_t>(length);
+        },
+        {}, "the file", target, 0);
+    EXPECT_TRUE(threads_.RunAndWait(TID_IO, [&] {
+      CefRefPtr<CefRequest> request = CefRequest::Create();
+      request->SetURL(server_->Url("/_test/bytes/" + std::to_string(size)));
+      request->SetMethod("GET");
+      CefURLRequest::Create(request, client.get(), nullptr);
+    }));
+    EXPECT_EQ(std::future_status::ready,
+              held->receivedEnough.get_future().wait_for(std::chrono::seconds(30)));
+    return held;
   }
 
   // Completes a client with an engine outcome no loopback server produces.
@@ -345,6 +418,47 @@ TEST_F(FileDownloadClientTest, ALargeBodyIsWrittenWholeAndSeenOnceInOrder) {
   EXPECT_TRUE(body == outcome.dataSeen);
   EXPECT_TRUE(body == ReadFile(target));
   EXPECT_TRUE(TemporaryDirectoryIsEmpty());
+}
+
+// What waits for the disk is bounded by pausing the request, never by holding up the IO
+// thread: it goes on with other tasks meanwhile.
+constexpr int64_t kMostEverWaiting = 6 * 1024 * 1024;
+
+TEST_F(FileDownloadClientTest, WhileTheDiskLagsTheRequestPausesAndTheIoThreadGoesOn) {
+  const size_t size = 32 * 1024 * 1024 + 5;
+  const fs::path target = root_ / "large.bin";
+  std::shared_ptr<HeldDownload> held = StartHeldDownload(size, target);
+  EXPECT_TRUE(threads_.Flush(TID_IO));
+  held->Open();
+  ASSERT_EQ(std::future_status::ready,
+            held->done.get_future().wait_for(std::chrono::seconds(30)));
+  ASSERT_TRUE(threads_.RunAndWait(TID_IO, [] {}));
+
+  ASSERT_EQ(1, held->outcome.completions)
+      << (held->outcome.error ? held->outcome.error->ToString() : "");
+  EXPECT_EQ(0, held->outcome.errors);
+  const std::string body = test::TestHttpServer::PatternBytes(0, size);
+  EXPECT_TRUE(body == held->dataSeen);
+  EXPECT_TRUE(body == ReadFile(target));
+  EXPECT_LT(held->mostWaiting, kMostEverWaiting);
+  EXPECT_TRUE(TemporaryDirectoryIsEmpty());
+}
+
+TEST_F(FileDownloadClientTest, ADownloadDroppedWhileTheDiskLagsEndsWithoutAHang) {
+  const fs::path target = root_ / "large.bin";
+  std::shared_ptr<HeldDownload> held = StartHeldDownload(32 * 1024 * 1024, target);
+  EXPECT_TRUE(threads_.Flush(TID_IO));
+  // The IO thread ends with the request paused: its transfer is dropped, and so is the client
+  // with its writer.
+  cefengine::StopEngineThreads();
+  held->Open();
+
+  EXPECT_EQ(0, held->outcome.completions);
+  EXPECT_EQ(0, held->outcome.errors);
+  EXPECT_LT(held->mostWaiting, kMostEverWaiting);
+  EXPECT_FALSE(fs::exists(target));
+  // The partial file stays for the next launcher to clear, as after a crash.
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(temp_), fs::directory_iterator()));
 }
 
 TEST_F(FileDownloadClientTest, AChunkThatCannotBeWrittenFailsTheDownload) {
