@@ -174,6 +174,9 @@ class ClientStarter::CurrentDownload {
 // their own tasks, so that making tens of thousands of them overlaps with the checks.
 class ClientStarter::PreparationRun {
  public:
+  // About the lines of sixty files checked by size.
+  static constexpr size_t kQueuedTogether = 200;
+
   // |queue| holds the entries known before the asset index; the objects' follow in index
   // order.
   PreparationRun(std::vector<std::shared_ptr<Downloadable>> queue,
@@ -194,24 +197,20 @@ class ClientStarter::PreparationRun {
   // On a pool thread: runs tasks until none is left.
   void Work() {
     std::vector<LogEntry> lines;
-    // Each line is in the engine log as soon as it is made; the page's queue gets a task's
-    // lines together.
+    // Each line is in the engine log as soon as it is made; the page's queue gets the lines
+    // of several tasks together, so that the two threads seldom meet at its lock.
     const LogSink log = [&lines](LogEntry entry) {
       GameCallbacks::WriteToEngineLog(entry);
       lines.push_back(std::move(entry));
     };
+    size_t unqueued = 0;
     for (size_t task = next_++; task < tasks_; task = next_++) {
       if (PreparationResult error = RunTask(task, log))
         errors_[task] = std::make_unique<LaunchError>(std::move(*error));
-      callbacks_->QueueWritten(lines);
-      lines.clear();
-      // The last task tells the waiter; the count's order makes every result visible to it.
-      if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished_ = true;
-        done_.notify_all();
-      }
+      ++unqueued;
+      if (lines.size() >= kQueuedTogether) QueueLines(lines, unqueued);
     }
+    QueueLines(lines, unqueued);
   }
 
   // One slot per task in queue order, once every task has run: empty for a task that found
@@ -230,6 +229,22 @@ class ClientStarter::PreparationRun {
   }
 
  private:
+  // Tasks count as done only once their lines are queued: the preparation's own lines after
+  // the wait must follow them in the queue as they do in the engine log.
+  void QueueLines(std::vector<LogEntry>& lines, size_t& tasks) {
+    if (tasks == 0) return;
+    callbacks_->QueueWritten(lines);
+    lines.clear();
+    const size_t done = tasks;
+    tasks = 0;
+    // The last task tells the waiter; the count's order makes every result visible to it.
+    if (remaining_.fetch_sub(done, std::memory_order_acq_rel) == done) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+      done_.notify_all();
+    }
+  }
+
   PreparationResult RunTask(size_t task, const LogSink& log) {
     if (task >= firstObject_) {
       try {
