@@ -21,7 +21,6 @@
 #include "osx/io/Process.h"
 #include "shared/game/GameCallbacks.h"
 #include "include/test/cef_test_support.h"
-#include "support/game/NullBrowser.h"
 #include "support/game/TestGame.h"
 
 namespace {
@@ -31,7 +30,7 @@ namespace fs = boost::filesystem;
 constexpr int kLines = 1000000;
 
 // A log window that only counts the entries it receives and remembers the last one.
-class CountingBrowser : public NullBrowser {
+class CountingBrowser : public cefengine::NoOpBrowser {
  public:
   bool SendProcessMessage(CefProcessId, CefRefPtr<CefProcessMessage> message) override {
     CefRefPtr<CefListValue> arguments = message->GetArgumentList();

@@ -14,10 +14,8 @@
 #include <boost/filesystem.hpp>
 
 #include "include/cef_browser.h"
-#include "include/cef_client.h"
 #include "include/cef_parser.h"
 #include "include/cef_process_message.h"
-#include "include/cef_v8.h"
 #include "include/test/cef_test_support.h"
 #include "shared/game/GameController.h"
 #include "shared/game/GameControllerDelegate.h"
@@ -49,17 +47,8 @@ fs::path Confined(const std::string& text) {
 }
 
 // Answers every dialog, later on the UI thread, with its default path as the chosen file.
-class Host : public CefBrowserHost {
+class Host : public cefengine::NoOpBrowserHost {
  public:
-  CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
-  void CloseBrowser(bool) override {}
-  void SetFocus(bool) override {}
-  CefWindowHandle GetWindowHandle() override { return CefWindowHandle(); }
-  CefWindowHandle GetOpenerWindowHandle() override { return CefWindowHandle(); }
-  CefRefPtr<CefClient> GetClient() override { return nullptr; }
-  CefRefPtr<CefRequestContext> GetRequestContext() override { return nullptr; }
-  double GetZoomLevel() override { return 0; }
-  void SetZoomLevel(double) override {}
   void RunFileDialog(FileDialogMode, const CefString&, const CefString& default_file_path,
                      const std::vector<CefString>&, int selected_accept_filter,
                      CefRefPtr<CefRunFileDialogCallback> callback) override {
@@ -69,50 +58,25 @@ class Host : public CefBrowserHost {
                   callback->OnFileDialogDismissed(selected_accept_filter, chosen);
                 }));
   }
-  void StartDownload(const CefString&) override {}
-  void Print() override {}
-  void Find(int, const CefString&, bool, bool, bool) override {}
-  void StopFinding(bool) override {}
-  void WasHidden(bool) override {}
-  void NotifyMoveOrResizeStarted() override {}
-  void SendKeyEvent(const CefKeyEvent&) override {}
-
- private:
-  IMPLEMENT_REFCOUNTING(Host);
 };
 
 // A window whose renderer takes every reply and does nothing with it.
-class Browser : public CefBrowser {
+class Browser : public cefengine::NoOpBrowser {
  public:
   Browser(int id, std::string url)
       : id(id), frame(new cefengine::NoOpFrame(std::move(url))), host(new Host()) {}
   CefRefPtr<CefBrowserHost> GetHost() override { return host; }
-  bool CanGoBack() override { return false; }
-  void GoBack() override {}
-  bool CanGoForward() override { return false; }
-  void GoForward() override {}
-  bool IsLoading() override { return false; }
-  void Reload() override {}
-  void ReloadIgnoreCache() override {}
-  void StopLoad() override {}
   int GetIdentifier() override { return id; }
-  bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
-  bool IsPopup() override { return false; }
-  bool HasDocument() override { return true; }
   CefRefPtr<CefFrame> GetMainFrame() override { return frame; }
   CefRefPtr<CefFrame> GetFocusedFrame() override { return frame; }
   CefRefPtr<CefFrame> GetFrame(int64) override { return frame; }
   CefRefPtr<CefFrame> GetFrame(const CefString&) override { return frame; }
   size_t GetFrameCount() override { return 1; }
-  void GetFrameIdentifiers(std::vector<int64>&) override {}
-  void GetFrameNames(std::vector<CefString>&) override {}
-  bool SendProcessMessage(CefProcessId, CefRefPtr<CefProcessMessage>) override { return true; }
 
  private:
   const int id;
   CefRefPtr<CefFrame> frame;
   CefRefPtr<CefBrowserHost> host;
-  IMPLEMENT_REFCOUNTING(Browser);
 };
 
 class Delegate : public GameControllerDelegate {

@@ -1,14 +1,16 @@
 // What tests, benchmarks and fuzzers of code built on the engine reach besides the engine's API:
 // engine threads without a browser, the log's settings and capture, the network settings
-// without CefInitialize, the wire form of process messages and a frame that does nothing.
-// Linked from engine_test_support.
+// without CefInitialize, the wire form of process messages, and a frame, a browser and a browser
+// host that do nothing. Linked from engine_test_support.
 #ifndef CEF_INCLUDE_TEST_CEF_TEST_SUPPORT_H_
 #define CEF_INCLUDE_TEST_CEF_TEST_SUPPORT_H_
 
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "include/cef_browser.h"
 #include "include/cef_frame.h"
 #include "include/cef_task.h"
 #include "include/cef_values.h"
@@ -105,6 +107,69 @@ class NoOpFrame : public CefFrame {
  private:
   const std::string url_;
   IMPLEMENT_REFCOUNTING(NoOpFrame);
+};
+
+// A browser without a page and without a host that ignores every call: identifier 1, a document
+// but no frame, and every process message taken and dropped. Doubles override what their test
+// looks at.
+class NoOpBrowser : public CefBrowser {
+ public:
+  CefRefPtr<CefBrowserHost> GetHost() override;
+  bool CanGoBack() override;
+  void GoBack() override;
+  bool CanGoForward() override;
+  void GoForward() override;
+  bool IsLoading() override;
+  void Reload() override;
+  void ReloadIgnoreCache() override;
+  void StopLoad() override;
+  int GetIdentifier() override;
+  bool IsSame(CefRefPtr<CefBrowser> that) override;
+  bool IsPopup() override;
+  bool HasDocument() override;
+  CefRefPtr<CefFrame> GetMainFrame() override;
+  CefRefPtr<CefFrame> GetFocusedFrame() override;
+  CefRefPtr<CefFrame> GetFrame(int64 identifier) override;
+  CefRefPtr<CefFrame> GetFrame(const CefString& name) override;
+  size_t GetFrameCount() override;
+  void GetFrameIdentifiers(std::vector<int64>& identifiers) override;
+  void GetFrameNames(std::vector<CefString>& names) override;
+  bool SendProcessMessage(CefProcessId target_process,
+                          CefRefPtr<CefProcessMessage> message) override;
+
+ private:
+  IMPLEMENT_REFCOUNTING(NoOpBrowser);
+};
+
+// The host of no browser that ignores every call: no window, client or request context, zoom
+// level 0, and a file dialog that never closes (its callback is let go unanswered). Doubles
+// override what their test looks at.
+class NoOpBrowserHost : public CefBrowserHost {
+ public:
+  CefRefPtr<CefBrowser> GetBrowser() override;
+  void CloseBrowser(bool force_close) override;
+  void SetFocus(bool focus) override;
+  CefWindowHandle GetWindowHandle() override;
+  CefWindowHandle GetOpenerWindowHandle() override;
+  CefRefPtr<CefClient> GetClient() override;
+  CefRefPtr<CefRequestContext> GetRequestContext() override;
+  double GetZoomLevel() override;
+  void SetZoomLevel(double zoomLevel) override;
+  void RunFileDialog(FileDialogMode mode, const CefString& title,
+                     const CefString& default_file_path,
+                     const std::vector<CefString>& accept_filters, int selected_accept_filter,
+                     CefRefPtr<CefRunFileDialogCallback> callback) override;
+  void StartDownload(const CefString& url) override;
+  void Print() override;
+  void Find(int identifier, const CefString& searchText, bool forward, bool matchCase,
+            bool findNext) override;
+  void StopFinding(bool clearSelection) override;
+  void WasHidden(bool hidden) override;
+  void NotifyMoveOrResizeStarted() override;
+  void SendKeyEvent(const CefKeyEvent& event) override;
+
+ private:
+  IMPLEMENT_REFCOUNTING(NoOpBrowserHost);
 };
 
 }  // namespace cefengine

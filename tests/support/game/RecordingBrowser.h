@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "include/cef_browser.h"
-#include "support/game/NullBrowser.h"
+#include "include/test/cef_test_support.h"
 
 // A window that only records the process messages sent to its renderer, from any thread.
-class RecordingBrowser : public NullBrowser {
+class RecordingBrowser : public cefengine::NoOpBrowser {
  public:
   struct Message {
     std::string name;

@@ -4,8 +4,6 @@
 #include <set>
 #include <utility>
 
-#include "include/cef_client.h"
-#include "include/cef_v8.h"
 #include "include/test/cef_test_support.h"
 
 namespace uitest {
@@ -38,19 +36,11 @@ class PageFrame : public cefengine::NoOpFrame {
 
 }  // namespace
 
-class PageBrowserHost : public CefBrowserHost {
+class PageBrowserHost : public cefengine::NoOpBrowserHost {
  public:
   explicit PageBrowserHost(CefRefPtr<PageBrowser> browser) : browser(std::move(browser)) {}
 
   CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
-  void CloseBrowser(bool) override {}
-  void SetFocus(bool) override {}
-  CefWindowHandle GetWindowHandle() override { return CefWindowHandle(); }
-  CefWindowHandle GetOpenerWindowHandle() override { return CefWindowHandle(); }
-  CefRefPtr<CefClient> GetClient() override { return nullptr; }
-  CefRefPtr<CefRequestContext> GetRequestContext() override { return nullptr; }
-  double GetZoomLevel() override { return 0; }
-  void SetZoomLevel(double) override {}
   void RunFileDialog(FileDialogMode mode, const CefString& title,
                      const CefString& default_file_path,
                      const std::vector<CefString>& accept_filters, int selected_accept_filter,
@@ -65,8 +55,6 @@ class PageBrowserHost : public CefBrowserHost {
     std::lock_guard<std::mutex> lock(browser->mutex);
     browser->dialogs.push_back(call);
   }
-  void StartDownload(const CefString&) override {}
-  void Print() override {}
   void Find(int identifier, const CefString& searchText, bool forward, bool matchCase,
             bool findNext) override {
     std::lock_guard<std::mutex> lock(browser->mutex);
@@ -76,14 +64,9 @@ class PageBrowserHost : public CefBrowserHost {
     std::lock_guard<std::mutex> lock(browser->mutex);
     browser->stopFindings.push_back(clearSelection);
   }
-  void WasHidden(bool) override {}
-  void NotifyMoveOrResizeStarted() override {}
-  void SendKeyEvent(const CefKeyEvent&) override {}
 
  private:
   CefRefPtr<PageBrowser> browser;
-
-  IMPLEMENT_REFCOUNTING(PageBrowserHost);
 };
 
 PageBrowser::PageBrowser(std::string url) : identifier(g_nextIdentifier++), url(std::move(url)) {

@@ -15,8 +15,8 @@
 #include "include/cef_browser.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
+#include "include/test/cef_test_support.h"
 #include "shared/game/GameController.h"
-#include "support/game/NullBrowser.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ TEST_F(ClientHandlerTest, AKeptCrashHidesTheLauncherUntilAPageTakesIt) {
     // A page takes the crash report; the next checks quit, and the handler gives its own
     // reference back only once.
     OnUi([&] {
-      handler->GetGameController().ReinstanceGames(new NullBrowser());
+      handler->GetGameController().ReinstanceGames(new cefengine::NoOpBrowser());
       handler->CheckApplicationClose();
       handler->CheckApplicationClose();
     });
