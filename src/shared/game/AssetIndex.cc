@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
@@ -33,8 +34,34 @@ LaunchError Corrupt(const boost::filesystem::path& file, const std::string& deta
   return LaunchError(LaunchErrors::CORRUPT_ASSET_INDEX).WithFile(file).WithDetails(details);
 }
 
-// Keyed by the objects' own hashes, which live as long as the map.
-using ObjectsByHash = std::unordered_map<std::string_view, AssetObject*>;
+// The objects met so far, by their hashes: open addressing over views into the objects' own
+// hashes, which live as long as the table. Sized once for every name of the index, an upper
+// bound of the objects; a node per object was most of the cost of reading a large index.
+class ObjectsByHash {
+ public:
+  struct Slot {
+    std::string_view hash;
+    AssetObject* object = nullptr;
+  };
+
+  explicit ObjectsByHash(size_t names) {
+    size_t capacity = 16;
+    while (capacity < 2 * names) capacity *= 2;
+    slots_.resize(capacity);
+  }
+
+  // The slot of the object filed under |hash|, or the empty one to file it in.
+  Slot& Find(std::string_view hash) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = std::hash<std::string_view>()(hash) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (!slot.object || slot.hash == hash) return slot;
+    }
+  }
+
+ private:
+  std::vector<Slot> slots_;
+};
 
 // Files a name under its object: the one already known for the hash, or a new one.
 void AddName(std::string name, std::string_view givenHash, int32_t size, ObjectsByHash& byHash,
@@ -45,14 +72,14 @@ void AddName(std::string name, std::string_view givenHash, int32_t size, Objects
   for (char& c : hash) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  auto known = byHash.find(hash);
-  if (known != byHash.end()) {
-    known->second->names.push_back(std::move(name));
+  ObjectsByHash::Slot& slot = byHash.Find(hash);
+  if (slot.object) {
+    slot.object->names.push_back(std::move(name));
     return;
   }
   auto object =
       std::make_shared<AssetObject>(std::move(hash), std::move(name), static_cast<uint64_t>(size));
-  byHash.emplace(object->hash, object.get());
+  slot = {object->hash, object.get()};
   objects.push_back(std::move(object));
 }
 
@@ -118,8 +145,7 @@ boost::optional<LaunchError> AssetIndex::Parse(const boost::filesystem::path& as
   PlainAssetIndex plain;
   if (plain.Read(text)) {
     if (plain.GetVirtual()) isVirtual = *plain.GetVirtual();
-    ObjectsByHash byHash;
-    byHash.reserve(plain.GetEntries().size());
+    ObjectsByHash byHash(plain.GetEntries().size());
     for (const PlainAssetIndex::Entry& entry : plain.GetEntries()) {
       AddName(std::string(entry.name), entry.hash, entry.size, byHash, objects);
     }
@@ -151,7 +177,7 @@ boost::optional<LaunchError> AssetIndex::Parse(const boost::filesystem::path& as
     isVirtual = index->GetBool("virtual");
   }
 
-  ObjectsByHash byHash;
+  ObjectsByHash byHash(names.size());
   for (const CefString& key : names) {
     const std::string name = key.ToString();
     if (entries->GetType(key) != VTYPE_DICTIONARY)

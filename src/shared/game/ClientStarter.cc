@@ -170,50 +170,113 @@ class ClientStarter::CurrentDownload {
 
 // The preparation tasks of one preparation, one per queued file, taken in queue order by the
 // pool threads. The threads and the waiting preparation share it, so that nothing a thread
-// uses goes away before the thread is done with it.
+// uses goes away before the thread is done with it. The asset objects' entries are made by
+// their own tasks, so that making tens of thousands of them overlaps with the checks.
 class ClientStarter::PreparationRun {
  public:
+  // About the lines of sixty files checked by size.
+  static constexpr size_t kQueuedTogether = 200;
+
+  // |queue| holds the entries known before the asset index; the objects' follow in index
+  // order.
   PreparationRun(std::vector<std::shared_ptr<Downloadable>> queue,
-                 std::shared_ptr<GameCallbacks> callbacks)
+                 std::shared_ptr<const AssetIndex> assetIndex, std::string objectsBaseUrl,
+                 std::string objectsDir, std::shared_ptr<GameCallbacks> callbacks)
       : queue_(std::move(queue)),
+        firstObject_(queue_.size()),
+        assetIndex_(std::move(assetIndex)),
+        objectsBaseUrl_(std::move(objectsBaseUrl)),
+        objectsDir_(std::move(objectsDir)),
         callbacks_(std::move(callbacks)),
-        results_(queue_.size()),
-        remaining_(queue_.size()) {}
+        tasks_(firstObject_ + assetIndex_->objects.size()),
+        errors_(tasks_),
+        remaining_(tasks_) {
+    queue_.resize(tasks_);
+  }
 
   // On a pool thread: runs tasks until none is left.
   void Work() {
     std::vector<LogEntry> lines;
-    // Each line is in the engine log as soon as it is made; the page's queue gets a task's
-    // lines together.
+    // Each line is in the engine log as soon as it is made; the page's queue gets the lines
+    // of several tasks together, so that the two threads seldom meet at its lock.
     const LogSink log = [&lines](LogEntry entry) {
       GameCallbacks::WriteToEngineLog(entry);
       lines.push_back(std::move(entry));
     };
-    for (size_t task = next_++; task < queue_.size(); task = next_++) {
-      results_[task] = PrepareEntry(*queue_[task], log);
-      callbacks_->QueueWritten(lines);
-      lines.clear();
-      // The last task tells the waiter; the count's order makes every result visible to it.
-      if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished_ = true;
-        done_.notify_all();
-      }
+    size_t unqueued = 0;
+    for (size_t task = next_++; task < tasks_; task = next_++) {
+      if (PreparationResult error = RunTask(task, log))
+        errors_[task] = std::make_unique<LaunchError>(std::move(*error));
+      ++unqueued;
+      if (lines.size() >= kQueuedTogether) QueueLines(lines, unqueued);
     }
+    QueueLines(lines, unqueued);
   }
 
-  // The results in queue order, once every task has run.
-  std::vector<PreparationResult> Wait() {
+  // One slot per task in queue order, once every task has run: empty for a task that found
+  // nothing wrong.
+  std::vector<std::unique_ptr<LaunchError>> Wait() {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return finished_ || queue_.empty(); });
-    return std::move(results_);
+    done_.wait(lock, [this] { return finished_ || tasks_ == 0; });
+    return std::move(errors_);
+  }
+
+  // The whole queue, after Wait (or when no thread ever ran). An entry that could not be made
+  // is left out; its task reported why.
+  std::vector<std::shared_ptr<Downloadable>> TakeQueue() {
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), nullptr), queue_.end());
+    return std::move(queue_);
   }
 
  private:
-  const std::vector<std::shared_ptr<Downloadable>> queue_;
+  // Tasks count as done only once their lines are queued: the preparation's own lines after
+  // the wait must follow them in the queue as they do in the engine log.
+  void QueueLines(std::vector<LogEntry>& lines, size_t& tasks) {
+    if (tasks == 0) return;
+    callbacks_->QueueWritten(lines);
+    lines.clear();
+    const size_t done = tasks;
+    tasks = 0;
+    // The last task tells the waiter; the count's order makes every result visible to it.
+    if (remaining_.fetch_sub(done, std::memory_order_acq_rel) == done) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+      done_.notify_all();
+    }
+  }
+
+  PreparationResult RunTask(size_t task, const LogSink& log) {
+    if (task >= firstObject_) {
+      try {
+        queue_[task] = MakeObjectEntry(*assetIndex_->objects[task - firstObject_]);
+      } catch (...) {
+        return LaunchError(LaunchErrors::INTERNAL_ERROR).WithDetails(CurrentExceptionText());
+      }
+    }
+    return PrepareEntry(*queue_[task], log);
+  }
+
+  std::shared_ptr<Downloadable> MakeObjectEntry(const AssetObject& object) const {
+    // "<first two digits>/<hash>" is the same below the folder and the server, and it needs
+    // no path arithmetic.
+    const std::string& relative = object.relativePath.native();
+    return std::make_shared<Downloadable>(
+        objectsBaseUrl_ + relative, fs::path(objectsDir_ + '/' + relative),
+        object.names.front().filename().string(), boost::optional<uint64_t>(object.size),
+        boost::optional<std::string>(object.hash), false);
+  }
+
+  // Each slot is written by its own task only, and read after the last task.
+  std::vector<std::shared_ptr<Downloadable>> queue_;
+  const size_t firstObject_;
+  const std::shared_ptr<const AssetIndex> assetIndex_;
+  const std::string objectsBaseUrl_;
+  const std::string objectsDir_;
   const std::shared_ptr<GameCallbacks> callbacks_;
-  // Each written by the thread that ran its task, read by the waiter after the last one.
-  std::vector<PreparationResult> results_;
+  const size_t tasks_;
+  // Each written by the thread that ran its task, read by the waiter after the last one. Most
+  // tasks find nothing wrong: a full error per task would be megabytes of nothing.
+  std::vector<std::unique_ptr<LaunchError>> errors_;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> remaining_;
   std::mutex mutex_;
@@ -316,20 +379,9 @@ void ClientStarter::Prepare() {
     return;
   }
 
-  const std::string objectsBaseUrl = Settings::assetObjectsBaseUrl();
-  const fs::path objectsDir = assetsDir / "objects";
-  downloadQueue.reserve(downloadQueue.size() + assetIndex->objects.size());
-  for (const std::shared_ptr<AssetObject>& object : assetIndex->objects) {
-    // "<first two digits>/<hash>" is the same below the folder and the server, and it needs
-    // no path arithmetic: an instance has tens of thousands of objects.
-    const std::string& relative = object->relativePath.native();
-    downloadQueue.push_back(std::make_shared<Downloadable>(
-        objectsBaseUrl + relative, fs::path(objectsDir.native() + '/' + relative),
-        object->names.front().filename().string(), boost::optional<uint64_t>(object->size),
-        ReadyDigest(object->hash), false));
-  }
-  Log(LogEntry::Debug,
-      "Have " + std::to_string(downloadQueue.size()) + " total files to check or download");
+  // The asset objects' entries follow in index order; the pool's tasks make them.
+  Log(LogEntry::Debug, "Have " + std::to_string(downloadQueue.size() + assetIndex->objects.size()) +
+                           " total files to check or download");
 
   if (!CheckQueuedFiles()) {
     Log(LogEntry::Error, "Skipping installation checks, we have errors");
@@ -395,18 +447,30 @@ bool ClientStarter::FetchAssetIndex() {
 }
 
 bool ClientStarter::CheckQueuedFiles() {
-  auto run = std::make_shared<PreparationRun>(downloadQueue, callbacks);
+  const size_t tasks = downloadQueue.size() + assetIndex->objects.size();
+  auto run = std::make_shared<PreparationRun>(std::move(downloadQueue), assetIndex,
+                                              Settings::assetObjectsBaseUrl(),
+                                              (assetsDir / "objects").native(), callbacks);
   // The pool threads hold the run, so none of it depends on this frame; they end by
   // themselves once no task is left.
-  for (int i = 0; i < 2; ++i) std::thread([run] { run->Work(); }).detach();
+  int started = 0;
+  try {
+    for (; started < 2; ++started) std::thread([run] { run->Work(); }).detach();
+  } catch (...) {
+    // One thread runs every task alone; the queue comes back whole either way.
+    if (started > 0) run->Wait();
+    downloadQueue = run->TakeQueue();
+    throw;
+  }
 
-  Log(LogEntry::Debug, "Waiting for " + std::to_string(downloadQueue.size()) + " futures");
+  Log(LogEntry::Debug, "Waiting for " + std::to_string(tasks) + " futures");
   std::vector<LaunchError> errors;
-  for (PreparationResult& error : run->Wait()) {
+  for (std::unique_ptr<LaunchError>& error : run->Wait()) {
     if (!error) continue;
     Log(LogEntry::Error, error->ToString());
     errors.push_back(std::move(*error));
   }
+  downloadQueue = run->TakeQueue();
 
   if (!errors.empty()) {
     Log(LogEntry::Error, "Preparations encountered errors");

@@ -49,6 +49,19 @@ Downloadable::Downloadable(std::string url,
       expectedSha1Future(std::move(expectedSha1Future)),
       verifyHash(verifyHash) {}
 
+Downloadable::Downloadable(std::string url,
+                           fs::path target,
+                           std::string displayName,
+                           boost::optional<uint64_t> expectedSize,
+                           boost::optional<std::string> knownSha1,
+                           bool verifyHash)
+    : url(std::move(url)),
+      target(std::move(target)),
+      displayName(std::move(displayName)),
+      expectedSize(expectedSize),
+      verifyHash(verifyHash),
+      knownSha1_(std::move(knownSha1)) {}
+
 Downloadable::~Downloadable() = default;
 
 void Downloadable::Cancel() {
@@ -70,7 +83,11 @@ boost::optional<LaunchError> Downloadable::Prepare(LogSink log) {
     log(LogEntry(LogEntry::Debug, "Don't have expected size for " + displayName));
 
   expectedSha1 = boost::none;
-  if (boost::optional<std::string> given = expectedSha1Future.get()) {
+  // Entries made with a digest carry no future: a ready one per asset object was a large
+  // part of building their entries.
+  const boost::optional<std::string>& given =
+      expectedSha1Future.valid() ? expectedSha1Future.get() : knownSha1_;
+  if (given) {
     // A malformed digest stays as it is: the file then fails its check instead of passing
     // unchecked.
     expectedSha1 = NormalizeSha1Digest(*given);

@@ -28,6 +28,13 @@ class Downloadable {
                boost::optional<uint64_t> expectedSize,
                boost::shared_future<boost::optional<std::string>> expectedSha1Future,
                bool verifyHash);
+  // For a digest known now: no future to wait for. |expectedSha1Future| stays empty.
+  Downloadable(std::string url,
+               boost::filesystem::path target,
+               std::string displayName,
+               boost::optional<uint64_t> expectedSize,
+               boost::optional<std::string> knownSha1,
+               bool verifyHash);
   virtual ~Downloadable();
 
   // Empty when the local file is good, missing, or was wrong and has been
@@ -60,6 +67,9 @@ class Downloadable {
   bool verifyHash;
 
  private:
+  // The digest the entry was made with; read only when there is no future.
+  const boost::optional<std::string> knownSha1_;
+
   boost::optional<LaunchError> CheckByHash(const LogSink& log);
   boost::optional<LaunchError> CheckBySize(const LogSink& log);
   // Deletes the wrong local file; `details` explains what was wrong.

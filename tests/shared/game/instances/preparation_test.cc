@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,167 @@ TEST_F(PreparationTest, GameDirThatIsAFileFails) {
   EXPECT_EQ(errors[0]->GetString("error").ToString(), "cant_create_directory");
   EXPECT_EQ(ErrorFile(errors[0]), (workDir_ / "game").string());
   EXPECT_TRUE(errors[0]->HasKey("details"));
+}
+
+// An index of many objects, so that both pool threads check and make entries side by side:
+// every seventh object is missing, every eleventh has the wrong size and every thirteenth is
+// a folder, which cannot be checked.
+class ManyObjectsPreparationTest : public PreparationTest {
+ protected:
+  static constexpr int kObjects = 300;
+
+  void SetUp() override {
+    PreparationTest::SetUp();
+    index_ = "{\"objects\": {";
+    for (int i = 0; i < kObjects; ++i) {
+      // Names in byte order are the order of the objects.
+      const std::string name = "sounds/" + std::to_string(1000 + i) + ".ogg";
+      contents_.push_back("asset " + std::to_string(i));
+      index_ += std::string(i ? ", " : "") + "\"" + name + "\": {\"hash\": \"" +
+                Sha1Of(contents_.back()) + "\", \"size\": " +
+                std::to_string(contents_.back().size()) + "}";
+    }
+    index_ += "}}";
+    WriteFile(JarPath(), kJar);
+    WriteFile(LibraryPath(), kLibrary);
+    WriteFile(IndexPath(), index_);
+    for (int i = 0; i < kObjects; ++i) {
+      if (i % 13 == 0) {
+        fs::create_directories(ObjectFile(contents_[i]));
+      } else if (i % 11 == 0) {
+        WriteFile(ObjectFile(contents_[i]), contents_[i] + " and more");
+      } else if (i % 7 != 0) {
+        WriteFile(ObjectFile(contents_[i]), contents_[i]);
+      }
+    }
+    engineLog_ = root_ / "engine.log";
+    cefengine::InitLogging(engineLog_.string(), LOGSEVERITY_INFO);
+  }
+
+  void TearDown() override {
+    cefengine::InitLogging("", LOGSEVERITY_DEFAULT);
+    PreparationTest::TearDown();
+  }
+
+  static std::string DisplayName(int object) { return std::to_string(1000 + object) + ".ogg"; }
+
+  // The messages of the engine log's lines, in the order written.
+  std::vector<std::string> EngineLogMessages() const {
+    std::vector<std::string> messages;
+    std::istringstream lines(ReadFile(engineLog_));
+    const std::string marker = "launcher/launcher (main) ";
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find(marker);
+      if (at == std::string::npos) continue;
+      // Past the level's word.
+      const size_t text = line.find(' ', at + marker.size());
+      if (text != std::string::npos) messages.push_back(line.substr(text + 1));
+    }
+    return messages;
+  }
+
+  std::vector<std::string> contents_;
+  fs::path engineLog_;
+};
+
+TEST_F(ManyObjectsPreparationTest, ErrorsAndQueuedEntriesKeepTheIndexOrder) {
+  auto starter = MakeStarter(DescribedIndex());
+  starter->Prepare();
+
+  std::vector<std::string> expectedErrors;
+  for (int i = 0; i < kObjects; i += 13) expectedErrors.push_back(ObjectFile(contents_[i]).string());
+  std::vector<std::string> errors;
+  for (const auto& error : FailedErrors(*browser_)) errors.push_back(ErrorFile(error));
+  EXPECT_EQ(errors, expectedErrors);
+  EXPECT_EQ(CountCallbacks(*browser_, "failed"), 1u);
+
+  // A failed preparation keeps every entry; each object's as the download stage needs it, in
+  // index order.
+  const auto& queue = starter->GetDownloadQueue();
+  ASSERT_EQ(queue.size(), 2 + static_cast<size_t>(kObjects));
+  EXPECT_EQ(queue[0]->target, JarPath());
+  EXPECT_EQ(queue[1]->target, LibraryPath());
+  for (int i = 0; i < kObjects; ++i) {
+    const Downloadable& entry = *queue[2 + i];
+    const std::string path = ObjectPath(contents_[i]);
+    EXPECT_EQ(entry.target, ObjectFile(contents_[i]));
+    EXPECT_EQ(entry.url, server_->Url("/objects/" + path));
+    EXPECT_EQ(entry.displayName, DisplayName(i));
+    EXPECT_EQ(entry.expectedSize.load(), boost::optional<uint64_t>(contents_[i].size()));
+    EXPECT_EQ(entry.expectedSha1, boost::optional<std::string>(Sha1Of(contents_[i])));
+    EXPECT_FALSE(entry.verifyHash);
+  }
+}
+
+TEST_F(ManyObjectsPreparationTest, EachFilesLinesFollowTheCountAndKeepTheirOrder) {
+  // No folders: only the lines of files that can be checked.
+  for (int i = 0; i < kObjects; i += 13) {
+    fs::remove(ObjectFile(contents_[i]));
+    WriteFile(ObjectFile(contents_[i]), contents_[i]);
+  }
+  auto starter = MakeStarter(DescribedIndex());
+  starter->Prepare();
+  ASSERT_EQ(CountCallbacks(*browser_, "ready"), 1u);
+
+  std::vector<int> missing;
+  std::vector<int> wrong;
+  for (int i = 0; i < kObjects; ++i) {
+    if (i % 11 == 0 && i % 13 != 0) {
+      wrong.push_back(i);
+    } else if (i % 7 == 0 && i % 13 != 0) {
+      missing.push_back(i);
+    }
+  }
+  ASSERT_EQ(starter->GetDownloadQueue().size(), missing.size() + wrong.size());
+
+  const std::vector<std::string> messages = EngineLogMessages();
+  auto position = [&messages](const std::string& message) {
+    auto found = std::find(messages.begin(), messages.end(), message);
+    EXPECT_NE(found, messages.end()) << message;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), message), 1) << message;
+    return found - messages.begin();
+  };
+  const std::string total = std::to_string(2 + kObjects);
+  const auto have = position("Have " + total + " total files to check or download");
+  EXPECT_LT(position("Prepared asset index"), have);
+  position("Waiting for " + total + " futures");
+  for (int i = 0; i < kObjects; ++i) {
+    const std::string name = DisplayName(i);
+    const std::string file = ObjectFile(contents_[i]).string();
+    const auto preparing = position("Preparing " + name);
+    EXPECT_LT(have, preparing);
+    if (std::find(missing.begin(), missing.end(), i) != missing.end()) continue;
+    const bool isWrong = std::find(wrong.begin(), wrong.end(), i) != wrong.end();
+    const auto got = position("Got local file for " + name);
+    const std::string size =
+        std::to_string(contents_[i].size() + (isWrong ? std::string(" and more").size() : 0));
+    const auto sized = position("Local file " + file + " has filesize of " + size + " bytes");
+    EXPECT_LT(preparing, got);
+    EXPECT_LT(got, sized);
+    if (isWrong) EXPECT_LT(sized, position("Deleted Local file " + file));
+  }
+
+  // The page's queue holds the same lines, each file's in order.
+  auto logWindow = CefRefPtr<RecordingBrowser>(new RecordingBrowser());
+  callbacks_->SetLogListener(logWindow);
+  callbacks_->ProcessLogMessages();
+  std::vector<std::string> queued;
+  for (const RecordingBrowser::Message& message : logWindow->MessagesNamed("game_instance_log")) {
+    for (size_t i = 1; i < message.arguments->GetSize(); ++i)
+      queued.push_back(message.arguments->GetList(i)->GetString(4).ToString());
+  }
+  std::vector<std::string> written = messages;
+  EXPECT_EQ(queued.size(), written.size());
+  for (int i = 0; i < kObjects; ++i) {
+    const std::string name = DisplayName(i);
+    auto preparing = std::find(queued.begin(), queued.end(), "Preparing " + name);
+    auto got = std::find(queued.begin(), queued.end(), "Got local file for " + name);
+    EXPECT_NE(preparing, queued.end()) << name;
+    if (got != queued.end()) EXPECT_LT(preparing, got) << name;
+  }
+  std::sort(queued.begin(), queued.end());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(queued, written);
 }
 
 }  // namespace
