@@ -171,7 +171,9 @@ class ClientStarter::CurrentDownload {
 // The preparation tasks of one preparation, one per queued file, taken in queue order by the
 // pool threads. The threads and the waiting preparation share it, so that nothing a thread
 // uses goes away before the thread is done with it. The asset objects' entries are made by
-// their own tasks, so that making tens of thousands of them overlaps with the checks.
+// the preparation's own thread while the pool checks, each before its task needs it: that
+// thread only waits otherwise, and making tens of thousands of entries before the checks, or
+// in their tasks, lengthened the preparation.
 class ClientStarter::PreparationRun {
  public:
   // About the lines of sixty files checked by size.
@@ -190,6 +192,7 @@ class ClientStarter::PreparationRun {
         callbacks_(std::move(callbacks)),
         tasks_(firstObject_ + assetIndex_->objects.size()),
         errors_(tasks_),
+        made_(firstObject_),
         remaining_(tasks_) {
     queue_.resize(tasks_);
   }
@@ -213,6 +216,22 @@ class ClientStarter::PreparationRun {
     QueueLines(lines, unqueued);
   }
 
+  // On the preparation's thread, once the pool runs: the asset objects' entries, in queue
+  // order. Never throws.
+  void MakeObjectEntries() {
+    for (size_t task = firstObject_; task < tasks_; ++task) {
+      try {
+        queue_[task] = MakeObjectEntry(*assetIndex_->objects[task - firstObject_]);
+      } catch (...) {
+        // Its task finds no entry and leaves the slot to this error.
+        errors_[task] = std::make_unique<LaunchError>(
+            LaunchError(LaunchErrors::INTERNAL_ERROR).WithDetails(CurrentExceptionText()));
+      }
+      made_.store(task + 1, std::memory_order_release);
+      made_.notify_all();
+    }
+  }
+
   // One slot per task in queue order, once every task has run: empty for a task that found
   // nothing wrong.
   std::vector<std::unique_ptr<LaunchError>> Wait() {
@@ -222,7 +241,7 @@ class ClientStarter::PreparationRun {
   }
 
   // The whole queue, after Wait (or when no thread ever ran). An entry that could not be made
-  // is left out; its task reported why.
+  // is left out; its error is among Wait's.
   std::vector<std::shared_ptr<Downloadable>> TakeQueue() {
     queue_.erase(std::remove(queue_.begin(), queue_.end(), nullptr), queue_.end());
     return std::move(queue_);
@@ -246,14 +265,17 @@ class ClientStarter::PreparationRun {
   }
 
   PreparationResult RunTask(size_t task, const LogSink& log) {
-    if (task >= firstObject_) {
-      try {
-        queue_[task] = MakeObjectEntry(*assetIndex_->objects[task - firstObject_]);
-      } catch (...) {
-        return LaunchError(LaunchErrors::INTERNAL_ERROR).WithDetails(CurrentExceptionText());
-      }
-    }
+    WaitUntilMade(task);
+    if (!queue_[task]) return boost::none;
     return PrepareEntry(*queue_[task], log);
+  }
+
+  void WaitUntilMade(size_t task) {
+    size_t made = made_.load(std::memory_order_acquire);
+    while (made <= task) {
+      made_.wait(made, std::memory_order_acquire);
+      made = made_.load(std::memory_order_acquire);
+    }
   }
 
   std::shared_ptr<Downloadable> MakeObjectEntry(const AssetObject& object) const {
@@ -266,7 +288,8 @@ class ClientStarter::PreparationRun {
         boost::optional<std::string>(object.hash), false);
   }
 
-  // Each slot is written by its own task only, and read after the last task.
+  // An object's slot is written by the preparation's thread before |made_| passes it, and read
+  // by its task after; all of them are read after the last task.
   std::vector<std::shared_ptr<Downloadable>> queue_;
   const size_t firstObject_;
   const std::shared_ptr<const AssetIndex> assetIndex_;
@@ -274,9 +297,12 @@ class ClientStarter::PreparationRun {
   const std::string objectsDir_;
   const std::shared_ptr<GameCallbacks> callbacks_;
   const size_t tasks_;
-  // Each written by the thread that ran its task, read by the waiter after the last one. Most
-  // tasks find nothing wrong: a full error per task would be megabytes of nothing.
+  // Each written by the thread that ran its task (or that failed to make its entry), read by
+  // the waiter after the last one. Most tasks find nothing wrong: a full error per task would
+  // be megabytes of nothing.
   std::vector<std::unique_ptr<LaunchError>> errors_;
+  // The entries made so far, from the front of the queue.
+  std::atomic<size_t> made_;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> remaining_;
   std::mutex mutex_;
@@ -379,7 +405,7 @@ void ClientStarter::Prepare() {
     return;
   }
 
-  // The asset objects' entries follow in index order; the pool's tasks make them.
+  // The asset objects' entries follow in index order; they are made while the pool checks.
   Log(LogEntry::Debug, "Have " + std::to_string(downloadQueue.size() + assetIndex->objects.size()) +
                            " total files to check or download");
 
@@ -458,12 +484,16 @@ bool ClientStarter::CheckQueuedFiles() {
     for (; started < 2; ++started) std::thread([run] { run->Work(); }).detach();
   } catch (...) {
     // One thread runs every task alone; the queue comes back whole either way.
-    if (started > 0) run->Wait();
+    if (started > 0) {
+      run->MakeObjectEntries();
+      run->Wait();
+    }
     downloadQueue = run->TakeQueue();
     throw;
   }
 
   Log(LogEntry::Debug, "Waiting for " + std::to_string(tasks) + " futures");
+  run->MakeObjectEntries();
   std::vector<LaunchError> errors;
   for (std::unique_ptr<LaunchError>& error : run->Wait()) {
     if (!error) continue;
