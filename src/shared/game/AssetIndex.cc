@@ -12,6 +12,7 @@
 #include "shared/game/DescriptionKeys.h"
 #include "shared/game/LaunchErrors.h"
 #include "shared/game/PlainAssetIndex.h"
+#include "shared/io/AsciiText.h"
 #include "shared/io/RegularFileReader.h"
 #include "shared/io/Settings.h"
 #include "shared/io/Sha1Digest.h"
@@ -68,10 +69,7 @@ void AddName(std::string name, std::string_view givenHash, int32_t size, Objects
              std::vector<std::shared_ptr<AssetObject>>& objects) {
   // Stored digests are compared with what SHA1 computes: lower case. The hash is ASCII
   // (checked before); the locale's lower case costs more than everything else done here.
-  std::string hash(givenHash);
-  for (char& c : hash) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string hash = ToLowerAscii(std::string(givenHash));
   ObjectsByHash::Slot& slot = byHash.Find(hash);
   if (slot.object) {
     slot.object->names.push_back(std::move(name));

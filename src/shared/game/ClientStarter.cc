@@ -483,7 +483,8 @@ bool ClientStarter::CheckQueuedFiles() {
   try {
     for (; started < 2; ++started) std::thread([run] { run->Work(); }).detach();
   } catch (...) {
-    // One thread runs every task alone; the queue comes back whole either way.
+    // One thread runs every task alone, and the queue comes back whole. Without any thread
+    // the objects' entries are never made: the instance fails with the exception anyway.
     if (started > 0) {
       run->MakeObjectEntries();
       run->Wait();

@@ -31,10 +31,6 @@ constexpr uint64_t kMaxCrashReportSize = 1024 * 1024;
 
 const boost::posix_time::seconds kHeartbeatInterval(600);
 
-boost::posix_time::ptime Now() {
-  return boost::posix_time::microsec_clock::universal_time();
-}
-
 std::string Trim(const std::string& text, size_t begin, size_t end) {
   const size_t first = text.find_first_not_of(kWhiteSpace, begin);
   if (first == std::string::npos || first >= end) return std::string();
@@ -499,7 +495,7 @@ void GameCallbacks::OnGameLog(const std::string& output) {
   partialOutput += output;
 
   // Everything this output completes arrived now, at once.
-  const boost::posix_time::ptime arrival = Now();
+  const boost::posix_time::ptime arrival = LogEntry::Now();
   std::vector<LogEntry> entries;
   std::vector<size_t> kept;  // the entries whose messages go into the last lines
   size_t position = 0;
@@ -609,9 +605,9 @@ void GameCallbacks::OnGameClose(int exitCode) {
 
   const std::string code = std::to_string(exitCode);
   Log(crashed ? LogEntry(LogEntry::Launcher, LogEntry::Fatal, "monitor", "Process Monitor",
-                         "Process crashed with exit code " + code, Now())
+                         "Process crashed with exit code " + code, LogEntry::Now())
               : LogEntry(LogEntry::Launcher, LogEntry::Info, "monitor", "Process Monitor",
-                         "Process ended with exit code " + code, Now()));
+                         "Process ended with exit code " + code, LogEntry::Now()));
   // The last delivery: nothing goes to the listener after it.
   DeliverLogs(true);
 

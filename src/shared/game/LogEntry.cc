@@ -6,6 +6,8 @@
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 
+#include "shared/io/AsciiText.h"
+
 namespace {
 
 constexpr const char* kLevelNames[] = {"fatal", "error", "warn", "info", "debug"};
@@ -16,32 +18,24 @@ boost::posix_time::ptime LatestTime() {
                                       boost::posix_time::milliseconds(1));
 }
 
-// The current UTC time with microseconds. The microsecond clock's own reading goes through a
-// broken-down calendar time, which cost more than the rest of an entry of the preparation.
-boost::posix_time::ptime UtcNow() {
-  static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return epoch + boost::posix_time::seconds(now.tv_sec) +
-         boost::posix_time::microseconds(now.tv_nsec / 1000);
-}
-
 CefString Text(std::string_view text) {
   CefString converted;
   converted.FromString(text.data(), text.size());
   return converted;
 }
 
-std::string ToLowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 }  // namespace
 
 const boost::posix_time::ptime EPOCH(boost::gregorian::date(1970, 1, 1));
+
+boost::posix_time::ptime LogEntry::Now() {
+  // The microsecond clock's own reading goes through a broken-down calendar time, which cost
+  // more than the rest of an entry of the preparation.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return EPOCH + boost::posix_time::seconds(now.tv_sec) +
+         boost::posix_time::microseconds(now.tv_nsec / 1000);
+}
 
 LogEntry::LogEntry(Source source,
                    Level level,
@@ -62,7 +56,7 @@ LogEntry::LogEntry(Level level, std::string message)
                "launcher",
                "main",
                std::move(message),
-               UtcNow()) {}
+               Now()) {}
 
 std::string LogEntry::ToString() const {
   const std::string sourceText = SourceToString(source);

@@ -53,6 +53,8 @@ class LogEntry {
   // A count far beyond the calendar (from a game's log event, say) gives the latest time that
   // can be represented instead of failing.
   static boost::posix_time::ptime TimeFromEpochMS(uint64_t milliseconds);
+  // The current UTC time with microseconds: the time of every entry made now.
+  static boost::posix_time::ptime Now();
 
   Source source;
   Level level;
